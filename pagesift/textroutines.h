@@ -1,0 +1,32 @@
+#pragma once
+
+#include "pagesift_export.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace pagesift {
+
+// The text between the first FromText and the next ToText that starts at least one
+// character after FromText ends (a ToText right after FromText is skipped), FromText
+// included when IncludeFromText is set; empty when either marker is missing. The
+// result is always in the case of InText.
+PAGESIFT_EXPORT QString StringFromTo(const QString& InText, const QString& FromText,
+                                     const QString& ToText, bool IncludeFromText,
+                                     bool CaseSensitive);
+
+// The same search, answering with a view into InText.
+PAGESIFT_EXPORT QStringView StringFromToView(QStringView InText, QStringView FromText,
+                                             QStringView ToText, bool IncludeFromText,
+                                             bool CaseSensitive);
+
+// Removes the bold, strong and small-font tags, turns <br> into CR LF, trims spaces.
+PAGESIFT_EXPORT QString StripFormatTags(QString text);
+
+// Decodes &amp;, &#39; and &nbsp; (in that order, so "&amp;nbsp;" becomes a space), trims.
+PAGESIFT_EXPORT QString DecodeEntities(QString text);
+
+// Removes leading and trailing U+0020 only; tabs, CR and LF stay.
+PAGESIFT_EXPORT QStringView TrimSpaces(QStringView text);
+
+} // namespace pagesift
