@@ -4,7 +4,9 @@ namespace pagesift {
 
 namespace {
 
-Date sentinelDate() { return Date::FromDate(QDate(1990, 1, 1)); }
+Date sentinelDate() {
+    return Date::FromDate(QDate(1990, 1, 1));
+}
 
 std::shared_ptr<OvertureSuggestionItem> makeOvertureSentinel() {
     return std::make_shared<OvertureSuggestionItem>(OvertureSuggestionItem{

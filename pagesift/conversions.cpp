@@ -2,18 +2,19 @@
 
 #include "parsefault.h"
 
-#include <QLocale>
-#include <QString>
-
 #include <array>
 #include <cmath>
 #include <limits>
+#include <QLocale>
+#include <QString>
 
 namespace pagesift {
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 qsizetype skipDigits(QStringView text, qsizetype i) {
     while (i < text.size() && isDigit(text[i]))
@@ -41,11 +42,11 @@ struct MonthName {
 };
 
 constexpr std::array<MonthName, 24> kMonthNames{{
-    {u"january", 1}, {u"february", 2}, {u"march", 3},    {u"april", 4},    {u"may", 5},
-    {u"june", 6},    {u"july", 7},     {u"august", 8},   {u"september", 9}, {u"october", 10},
-    {u"november", 11}, {u"december", 12}, {u"jan", 1},   {u"feb", 2},      {u"mar", 3},
-    {u"apr", 4},     {u"jun", 6},      {u"jul", 7},      {u"aug", 8},      {u"sep", 9},
-    {u"sept", 9},    {u"oct", 10},     {u"nov", 11},     {u"dec", 12},
+    {u"january", 1},   {u"february", 2},  {u"march", 3},  {u"april", 4},     {u"may", 5},
+    {u"june", 6},      {u"july", 7},      {u"august", 8}, {u"september", 9}, {u"october", 10},
+    {u"november", 11}, {u"december", 12}, {u"jan", 1},    {u"feb", 2},       {u"mar", 3},
+    {u"apr", 4},       {u"jun", 6},       {u"jul", 7},    {u"aug", 8},       {u"sep", 9},
+    {u"sept", 9},      {u"oct", 10},      {u"nov", 11},   {u"dec", 12},
 }};
 
 int monthOf(QStringView word) {
@@ -114,7 +115,8 @@ std::optional<Date> RecognizeDate(QStringView text) {
 
 Long ToLong(double value) {
     const double rounded = std::nearbyint(value);
-    if (!(rounded >= std::numeric_limits<Long>::min() && rounded <= std::numeric_limits<Long>::max()))
+    if (!(rounded >= std::numeric_limits<Long>::min() &&
+          rounded <= std::numeric_limits<Long>::max()))
         throw ParseFault{QString::fromUtf16(fault::kOverflow)};
     return Long(rounded);
 }

@@ -3,9 +3,8 @@
 #include "pagesift_export.h"
 #include "types.h"
 
-#include <QStringView>
-
 #include <optional>
+#include <QStringView>
 
 namespace pagesift {
 

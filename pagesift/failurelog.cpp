@@ -1,11 +1,10 @@
 #include "failurelog.h"
 
+#include <dlfcn.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <dlfcn.h>
 
 namespace pagesift {
 
@@ -54,7 +53,9 @@ QString AppPathWithSlash() {
     return folder;
 }
 
-void SetAppPath(const QString& folder) { chosenFolder() = folder; }
+void SetAppPath(const QString& folder) {
+    chosenFolder() = folder;
+}
 
 QString FinishFailedParse(QStringView page, const EngineLog& log, const QString& detected,
                           const std::optional<QString>& faultDescription) {

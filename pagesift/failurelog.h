@@ -2,10 +2,9 @@
 
 #include "pagesift_export.h"
 
+#include <optional>
 #include <QString>
 #include <QStringView>
-
-#include <optional>
 #include <stdexcept>
 
 namespace pagesift {
@@ -33,7 +32,8 @@ struct EngineLog {
 // a page without "</html>" after its first character (no log then); otherwise the page
 // goes to the log and the detected message stays. A run-time fault, when there was one,
 // is reported with the prefix and the log's path whether or not the log was written.
-QString FinishFailedParse(QStringView page, const EngineLog& log, const QString& detected,
-                          const std::optional<QString>& faultDescription);
+PAGESIFT_EXPORT QString FinishFailedParse(QStringView page, const EngineLog& log,
+                                          const QString& detected,
+                                          const std::optional<QString>& faultDescription);
 
 } // namespace pagesift

@@ -29,7 +29,8 @@ QStringView fromTo(QStringView text, QStringView from, QStringView to) {
 }
 
 // The first of the blocks that is not empty.
-QStringView firstBlock(QStringView page, QStringView from, std::initializer_list<QStringView> ends) {
+QStringView firstBlock(QStringView page, QStringView from,
+                       std::initializer_list<QStringView> ends) {
     for (QStringView end : ends) {
         if (const QStringView block = fromTo(page, from, end); !block.isEmpty())
             return block;
@@ -37,9 +38,13 @@ QStringView firstBlock(QStringView page, QStringView from, std::initializer_list
     return {};
 }
 
-QString trimmed(QStringView text) { return TrimSpaces(text).toString(); }
+QString trimmed(QStringView text) {
+    return TrimSpaces(text).toString();
+}
 
-QString stripAndDecode(QStringView text) { return DecodeEntities(StripFormatTags(text.toString())); }
+QString stripAndDecode(QStringView text) {
+    return DecodeEntities(StripFormatTags(text.toString()));
+}
 
 template <typename List> List& listOf(const std::shared_ptr<List>& list) {
     if (!list)
@@ -106,13 +111,15 @@ Detected readSponsoredLink(QStringView piece, Long position, bool isLast, Google
     if (link.TextLine1.isEmpty())
         return QStringLiteral("Unable to parse AdWord Line 1!");
 
-    const QStringView cut = isLast ? between(piece, u"<br>", u"</td>") : between(piece, u"<br>", u"<br><br>");
+    const QStringView cut =
+        isLast ? between(piece, u"<br>", u"</td>") : between(piece, u"<br>", u"<br><br>");
     link.TextLine2 = stripAndDecode(between(cut, u"<br>", u"<br>"));
     if (link.TextLine2.isEmpty())
         return QStringLiteral("Unable to parse AdWord Line 2!");
 
     const QStringView urlLine = between(cut, u"<font class=a>", u"</font>");
-    const qsizetype urlLineAt = urlLine.isEmpty() ? 0 : cut.indexOf(urlLine, 0, Qt::CaseInsensitive);
+    const qsizetype urlLineAt =
+        urlLine.isEmpty() ? 0 : cut.indexOf(urlLine, 0, Qt::CaseInsensitive);
     link.URLLine = stripAndDecode(urlLine);
     if (link.URLLine.isEmpty())
         return QStringLiteral("Unable to parse AdWord URL Line!");
@@ -127,7 +134,8 @@ Detected readSponsoredLink(QStringView piece, Long position, bool isLast, Google
 Detected readSponsoredLinks(QStringView page, GoogleAdWords& adWords) {
     const QStringView block =
         firstBlock(page, u"<a id=aw", {u"See your message here...</a>", u"<img width=1 height=1"});
-    const QStringView links = block.isEmpty() ? fromTo(page, u"<a id=an", u"<img width=1 height=1") : block;
+    const QStringView links =
+        block.isEmpty() ? fromTo(page, u"<a id=an", u"<img width=1 height=1") : block;
     const QList<QStringView> pieces = links.split(u"<a id");
     const qsizetype last = pieces.size() - 1;
     for (qsizetype k = 1; k <= last; ++k) {
@@ -196,17 +204,18 @@ bool isWeatherBox(QStringView piece) {
 }
 
 std::shared_ptr<GoogleResultItem> weatherReport() {
-    return std::make_shared<GoogleResultItem>(GoogleResultItem{.Title = QStringLiteral("Local Weather Report"),
-                                                               .Text = QStringLiteral("Local Weather Report"),
-                                                               .URL = QStringLiteral("N/A"),
-                                                               .UpdatedDate = {},
-                                                               .Position = 1});
+    return std::make_shared<GoogleResultItem>(
+        GoogleResultItem{.Title = QStringLiteral("Local Weather Report"),
+                         .Text = QStringLiteral("Local Weather Report"),
+                         .URL = QStringLiteral("N/A"),
+                         .UpdatedDate = {},
+                         .Position = 1});
 }
 
 Detected readOrganicResults(QStringView page, double startingResult, GoogleResults& results) {
-    const QStringView block = firstBlock(
-        page, u"<p class=g",
-        {u"<td valign=bottom nowrap>", u"<br clear=all><br>", u"</div><br clear=all>"});
+    const QStringView block =
+        firstBlock(page, u"<p class=g",
+                   {u"<td valign=bottom nowrap>", u"<br clear=all><br>", u"</div><br clear=all>"});
     const QList<QStringView> pieces = block.split(u"<p class=g");
     if (block.isEmpty() || pieces.size() < 2)
         return QStringLiteral("Unable to find regular google search results block...");
@@ -279,7 +288,8 @@ bool GoogleSearchPage::ParseFromHTML(QString sHTML, const QString& /*sHost*/) {
     } catch (const ParseFault& fault) {
         faultDescription = fault.description;
     }
-    parseErrorDetails_ = FinishFailedParse(page, googleLog(), detected.value_or(QString()), faultDescription);
+    parseErrorDetails_ =
+        FinishFailedParse(page, googleLog(), detected.value_or(QString()), faultDescription);
     return false;
 }
 

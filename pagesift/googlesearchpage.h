@@ -4,9 +4,8 @@
 #include "pagesift_export.h"
 #include "types.h"
 
-#include <QString>
-
 #include <memory>
+#include <QString>
 
 namespace pagesift {
 

@@ -26,7 +26,9 @@ public:
     }
 
     // The stored object itself, not a copy; no item outside 1 to Count.
-    ItemRef Items(Long lIndex) const { return holds(lIndex) ? slots_[std::size_t(lIndex)] : nullptr; }
+    ItemRef Items(Long lIndex) const {
+        return holds(lIndex) ? slots_[std::size_t(lIndex)] : nullptr;
+    }
 
     Long Count() const { return Long(slots_.size() - 1); }
 

@@ -66,7 +66,8 @@ QString DecodeEntities(QString text) {
     using namespace Qt::Literals::StringLiterals;
     if (!text.contains(u'&'))
         return TrimSpaces(text).toString();
-    return replaceAll(std::move(text), {{"&amp;"_L1, "&"_L1}, {"&#39;"_L1, "'"_L1}, {"&nbsp;"_L1, " "_L1}});
+    return replaceAll(std::move(text),
+                      {{"&amp;"_L1, "&"_L1}, {"&#39;"_L1, "'"_L1}, {"&nbsp;"_L1, " "_L1}});
 }
 
 QStringView TrimSpaces(QStringView text) {

@@ -8,11 +8,15 @@ namespace {
 
 constexpr double kMsecsPerDay = 86400000.0;
 
-QDate baseDay() { return QDate(1899, 12, 30); }
+QDate baseDay() {
+    return QDate(1899, 12, 30);
+}
 
 } // namespace
 
-Date Date::FromDate(QDate date) { return Date{double(baseDay().daysTo(date))}; }
+Date Date::FromDate(QDate date) {
+    return Date{double(baseDay().daysTo(date))};
+}
 
 Date Date::FromDateTime(const QDateTime& dateTime) {
     const double days = double(baseDay().daysTo(dateTime.date()));

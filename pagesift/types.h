@@ -2,11 +2,10 @@
 
 #include "pagesift_export.h"
 
-#include <QDate>
-#include <QDateTime>
-
 #include <compare>
 #include <cstdint>
+#include <QDate>
+#include <QDateTime>
 
 namespace pagesift {
 

@@ -1,0 +1,125 @@
+#include "pagesift/textroutines.h"
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace pagesift;
+
+namespace {
+
+struct FromToCase {
+    const char* name;
+    const char16_t* text;
+    const char16_t* from;
+    const char16_t* to;
+    bool includeFrom;
+    bool caseSensitive;
+    const char16_t* expected;
+};
+
+void PrintTo(const FromToCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StringFromToTest : public testing::TestWithParam<FromToCase> {};
+
+} // namespace
+
+TEST_P(StringFromToTest, AnswersTheTextBetweenTheMarkers) {
+    const FromToCase& c = GetParam();
+    const QString text = QString::fromUtf16(c.text);
+    EXPECT_EQ(StringFromTo(text, QString::fromUtf16(c.from), QString::fromUtf16(c.to),
+                           c.includeFrom, c.caseSensitive),
+              QString::fromUtf16(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringFromToTest,
+    testing::Values(
+        FromToCase{"plain", u"<a>one</a>", u"<a>", u"</a>", false, false, u"one"},
+        FromToCase{"includesStartMarker", u"x<a>one</a>", u"<a>", u"</a>", true, false, u"<a>one"},
+        FromToCase{"firstStartThenNextEnd", u"<i>1</i><i>2</i>", u"<i>", u"</i>", false, true,
+                   u"1"},
+        FromToCase{"upperCaseTitleFoundAndCaseKept", u"<TITLE>Big Word</TITLE>", u"<title>",
+                   u"</title>", false, false, u"Big Word"},
+        FromToCase{"caseSensitiveMisses", u"<TITLE>x</TITLE>", u"<title>", u"</title>", false, true,
+                   u""},
+        FromToCase{"caseSensitiveHits", u"<title>x</TITLE></title>", u"<title>", u"</title>", false,
+                   true, u"x</TITLE>"},
+        FromToCase{"endRightAfterStartIsSkipped", u"<UL></UL><LI>a</UL>tail", u"<UL>", u"</UL>",
+                   false, false, u"</UL><LI>a"},
+        FromToCase{"endOneCharacterLaterIsFound", u"<b>x</b>", u"<b>", u"</b>", false, false, u"x"},
+        FromToCase{"onlyAnImmediateEnd", u"<b></b>", u"<b>", u"</b>", false, false, u""},
+        FromToCase{"endBeforeStartIgnored", u"</a><a>one</a>", u"<a>", u"</a>", false, false,
+                   u"one"},
+        FromToCase{"noStart", u"abc", u"<x>", u"c", false, false, u""},
+        FromToCase{"noEnd", u"<a>abc", u"<a>", u"</a>", false, false, u""},
+        FromToCase{"emptyText", u"", u"<a>", u"</a>", false, false, u""},
+        FromToCase{"startAtTheVeryEnd", u"abc<a>", u"<a>", u"x", false, false, u""},
+        FromToCase{"nonLatinCaseFolding", u"ÄÖ<ÜL>grün</üL>", u"<ül>", u"</ÜL>", false, false,
+                   u"grün"}),
+    [](const testing::TestParamInfo<FromToCase>& p) { return std::string(p.param.name); });
+
+TEST(StringFromTo, LeavesTheCallersMarkersAsTheyWere) {
+    QString from = QStringLiteral("<TITLE>");
+    QString to = QStringLiteral("</TITLE>");
+    EXPECT_EQ(StringFromTo(QStringLiteral("<title>t</title>"), from, to, false, false), "t");
+    EXPECT_EQ(from, "<TITLE>");
+    EXPECT_EQ(to, "</TITLE>");
+}
+
+TEST(StripFormatTags, RemovesFormatTagsAndRestoresLineBreaks) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"<b>bold</b> and <B>BOLD</B>", "bold and BOLD"},
+        {"<strong>s</strong><STRONG>S</STRONG>", "sS"},
+        {"one<br>two", "one\r\ntwo"},
+        {"one<BR>two", "one\r\ntwo"},
+        {"one\r\n<br>two", "one\r\ntwo"},
+        {"<font size=-1>small</font> <font size=+0>normal</FONT>", "small normal"},
+        {"  <b> padded </b>  ", "padded"},
+        {"<i>italic</i> <font color=red>kept</font>", "<i>italic</i> <font color=red>kept"},
+        {"\ttab stays\t", "\ttab stays\t"},
+        {"<b<b>>", "<b>"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StripFormatTags(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected))
+            << c.text;
+}
+
+TEST(DecodeEntities, DecodesThreeEntitiesInOrder) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"Tom &amp; Jerry", "Tom & Jerry"},
+        {"it&#39;s", "it's"},
+        {"a&nbsp;b", "a b"},
+        {"a&AMP;b&NBSP;c", "a&b c"},
+        {"x&amp;nbsp;y", "x y"},
+        {"x&amp;amp;y", "x&amp;y"},
+        {"&lt;b&gt; &quot;", "&lt;b&gt; &quot;"},
+        {"&nbsp;edge&nbsp;", "edge"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeEntities(QString::fromLatin1(c.text)), QString::fromLatin1(c.expected))
+            << c.text;
+}
+
+TEST(TrimSpaces, RemovesOnlySpaces) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"  a b  ", "a b"}, {"\t a \t", "\t a \t"}, {"\r\n x \r\n", "\r\n x \r\n"}, {"    ", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrimSpaces(QString::fromLatin1(c.text)).toString(),
+                  QString::fromLatin1(c.expected))
+            << c.text;
+}

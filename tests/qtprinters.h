@@ -1,0 +1,9 @@
+#pragma once
+
+#include <ostream>
+#include <QString>
+
+// Readable QString values in GoogleTest's failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
