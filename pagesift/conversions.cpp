@@ -93,12 +93,16 @@ std::optional<double> CountTextValue(QStringView text) {
 }
 
 std::optional<Date> RecognizeDate(QStringView text) {
-    QList<QStringView> words;
-    for (QStringView word : text.tokenize(u' ')) {
-        for (QStringView part : word.split(u',', Qt::SkipEmptyParts))
-            words.append(part);
+    std::array<QStringView, 3> words;
+    std::size_t count = 0;
+    for (QStringView word : text.tokenize(u' ', Qt::SkipEmptyParts)) {
+        for (QStringView part : word.tokenize(u',', Qt::SkipEmptyParts)) {
+            if (count == words.size())
+                return std::nullopt;
+            words[count++] = part;
+        }
     }
-    if (words.size() != 3)
+    if (count != words.size())
         return std::nullopt;
     int month = monthOf(words[0]);
     int day = smallNumber(words[1]);

@@ -1,5 +1,7 @@
 #include "failurelog.h"
 
+#include "textroutines.h"
+
 #include <dlfcn.h>
 #include <QDir>
 #include <QFile>
@@ -61,7 +63,7 @@ QString FinishFailedParse(QStringView page, const EngineLog& log, const QString&
                           const std::optional<QString>& faultDescription) {
     const QString logPath = AppPathWithSlash() + log.logName;
     QString details = detected;
-    if (page.indexOf(u"</html>", 1, Qt::CaseInsensitive) < 0)
+    if (FindText(page, u"</html>", 1, Qt::CaseInsensitive) < 0)
         details = QStringLiteral("Incomplete HTML");
     else
         writeLog(logPath, page);

@@ -119,13 +119,13 @@ Detected readSponsoredLink(QStringView piece, Long position, bool isLast, Google
 
     const QStringView urlLine = between(cut, u"<font class=a>", u"</font>");
     const qsizetype urlLineAt =
-        urlLine.isEmpty() ? 0 : cut.indexOf(urlLine, 0, Qt::CaseInsensitive);
+        urlLine.isEmpty() ? 0 : FindText(cut, urlLine, 0, Qt::CaseInsensitive);
     link.URLLine = stripAndDecode(urlLine);
     if (link.URLLine.isEmpty())
         return QStringLiteral("Unable to parse AdWord URL Line!");
 
     // The local line follows the first <br> after the display address began.
-    if (const qsizetype br = cut.indexOf(u"<br>", urlLineAt + 1); br > 0)
+    if (const qsizetype br = FindText(cut, u"<br>", urlLineAt + 1, Qt::CaseSensitive); br > 0)
         link.LocalInfo = trimmed(cut.sliced(br + 4));
     adWords.Add(std::make_shared<GoogleAdWordItem>(std::move(link)));
     return std::nullopt;
@@ -182,7 +182,7 @@ Detected readResult(QStringView piece, qsizetype j, double startingResult, Googl
     if (title.isEmpty())
         title = between(piece, u"\" >", u"</a>");
     result.Title = StripFormatTags(title.toString());
-    if (result.Title.isEmpty() && piece.indexOf(u"[PDF]", 1, Qt::CaseInsensitive) >= 0)
+    if (result.Title.isEmpty() && FindText(piece, u"[PDF]", 1, Qt::CaseInsensitive) >= 0)
         result.Title = QStringLiteral("[PDF File]");
     if (result.Title.isEmpty())
         return QStringLiteral("Unable to parse regular results Title!");
@@ -200,7 +200,8 @@ Detected readResult(QStringView piece, qsizetype j, double startingResult, Googl
 }
 
 bool isWeatherBox(QStringView piece) {
-    return piece.contains(u"weather", Qt::CaseInsensitive) && piece.indexOf(u"<table", 1) >= 0;
+    return FindText(piece, u"weather", 0, Qt::CaseInsensitive) >= 0 &&
+           FindText(piece, u"<table", 1, Qt::CaseSensitive) >= 0;
 }
 
 std::shared_ptr<GoogleResultItem> weatherReport() {
@@ -251,7 +252,7 @@ bool GoogleSearchPage::ParseFromHTML(QString sHTML, const QString& /*sHost*/) {
             return QStringLiteral("Unable to Parse <title> tag for search term!");
         SearchTerm = title;
 
-        if (page.contains(u"did not match any documents.", Qt::CaseInsensitive)) {
+        if (FindText(page, u"did not match any documents.", 0, Qt::CaseInsensitive) >= 0) {
             TotalResults = 0;
             return std::nullopt;
         }
@@ -270,7 +271,7 @@ bool GoogleSearchPage::ParseFromHTML(QString sHTML, const QString& /*sHost*/) {
 
         if (Detected failure = readTopAds(page, listOf(PageAds)))
             return failure;
-        if (page.contains(u"size=-1>Sponsored Links", Qt::CaseInsensitive)) {
+        if (FindText(page, u"size=-1>Sponsored Links", 0, Qt::CaseInsensitive) >= 0) {
             if (Detected failure = readSponsoredLinks(page, listOf(AdWords)))
                 return failure;
         }

@@ -7,6 +7,11 @@
 
 namespace pagesift {
 
+// The first place of marker in text at or after from (0-based), or -1. An empty marker
+// is found where the search starts when that is inside the text.
+PAGESIFT_EXPORT qsizetype FindText(QStringView text, QStringView marker, qsizetype from,
+                                   Qt::CaseSensitivity sensitivity);
+
 // The text between the first FromText and the next ToText that starts at least one
 // character after FromText ends (a ToText right after FromText is skipped), FromText
 // included when IncludeFromText is set; empty when either marker is missing. The
