@@ -123,3 +123,60 @@ TEST(TrimSpaces, RemovesOnlySpaces) {
                   QString::fromLatin1(c.expected))
             << c.text;
 }
+
+TEST(FindText, FindsMarkersWhateverTheirCaseAndPlace) {
+    const struct {
+        const char16_t* text;
+        const char16_t* marker;
+        qsizetype from;
+        Qt::CaseSensitivity cs;
+        qsizetype expected;
+    } cases[] = {
+        {u"<P CLASS=G>x", u"<p class=g", 0, Qt::CaseInsensitive, 0},
+        {u"<P CLASS=G>x", u"<p class=g", 0, Qt::CaseSensitive, -1},
+        {u"a<b>c<B>", u"<b>", 1, Qt::CaseInsensitive, 1},
+        {u"a<b>c<B>", u"<b>", 2, Qt::CaseInsensitive, 5},
+        {u"ab<", u"b<c", 0, Qt::CaseInsensitive, -1},
+        {u"=q=Q=", u"Q=", 1, Qt::CaseInsensitive, 1},
+        {u"weather WEATHER", u"Weather", 1, Qt::CaseInsensitive, 8},
+        {u"x \u212A=1", u"k=", 0, Qt::CaseInsensitive, 2},
+        {u"STRASSE <ü>", u"<Ü>", 0, Qt::CaseInsensitive, 8},
+        {u"[@]", u"[`]", 0, Qt::CaseInsensitive, -1},
+        {u"abc", u"", 1, Qt::CaseInsensitive, 1},
+        {u"abc", u"", 3, Qt::CaseInsensitive, -1},
+        {u"", u"<", 0, Qt::CaseInsensitive, -1},
+        {u"<a>", u"<a>", 4, Qt::CaseInsensitive, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindText(QString::fromUtf16(c.text), QString::fromUtf16(c.marker), c.from, c.cs),
+                  c.expected)
+            << QString::fromUtf16(c.text).toStdString() << " / "
+            << QString::fromUtf16(c.marker).toStdString();
+    }
+}
+
+// The fast search must agree with Qt's own case-insensitive search on every start
+// position, for short and long texts alike.
+TEST(FindText, AgreesWithQtsSearch) {
+    QString page;
+    for (int i = 0; i < 60; ++i) {
+        page += QStringLiteral("<p class=g><A HREF=\"http://site%1.com/\">Title <B>%1</b></a><br>"
+                               "<font size=-1>Text &amp; more<BR><font color=#008000>site%1.com/"
+                               " - 12k - Jan %1, 2004 - </font>\u00c4\u00e4\u212a</font>")
+                    .arg(i);
+    }
+    const char16_t* markers[] = {
+        u"<p class=g", u"<b>",    u"</B>",    u"href=\"", u"q=",
+        u"jan 5",      u"k - j",  u"\u00e4<", u"12K",     u"<font color=#008000",
+        u"site59.com", u"absent", u"&AMP;",   u"k</font>"};
+    for (const char16_t* m : markers) {
+        const QString marker = QString::fromUtf16(m);
+        for (const QStringView text : {QStringView(page), QStringView(page).first(300)}) {
+            for (qsizetype from = 0; from <= text.size(); from += 7) {
+                ASSERT_EQ(FindText(text, marker, from, Qt::CaseInsensitive),
+                          text.indexOf(marker, from, Qt::CaseInsensitive))
+                    << marker.toStdString() << " from " << from << " in " << text.size();
+            }
+        }
+    }
+}
