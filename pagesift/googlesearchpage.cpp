@@ -118,13 +118,12 @@ Detected readSponsoredLink(QStringView piece, Long position, bool isLast, Google
         return QStringLiteral("Unable to parse AdWord Line 2!");
 
     const QStringView urlLine = between(cut, u"<font class=a>", u"</font>");
-    const qsizetype urlLineAt =
-        urlLine.isEmpty() ? 0 : FindText(cut, urlLine, 0, Qt::CaseInsensitive);
     link.URLLine = stripAndDecode(urlLine);
     if (link.URLLine.isEmpty())
         return QStringLiteral("Unable to parse AdWord URL Line!");
 
     // The local line follows the first <br> after the display address began.
+    const qsizetype urlLineAt = FindText(cut, urlLine, 0, Qt::CaseInsensitive);
     if (const qsizetype br = FindText(cut, u"<br>", urlLineAt + 1, Qt::CaseSensitive); br > 0)
         link.LocalInfo = trimmed(cut.sliced(br + 4));
     adWords.Add(std::make_shared<GoogleAdWordItem>(std::move(link)));
