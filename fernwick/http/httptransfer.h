@@ -1,0 +1,43 @@
+#pragma once
+
+#include "transferlimits.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class QNetworkAccessManager;
+class PendingTransfer;
+
+// Fetches web pages with GET. Every OpenURL ends in exactly one DocumentReceived or
+// TransferFailed, delivered on this object's thread from its event loop, also while a
+// handler of this same object waits in a nested event loop; Abort silences every
+// transfer in progress. The system proxy (http_proxy) is used.
+class HttpTransfer : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpTransfer(QObject* parent = nullptr, TransferLimits limits = {});
+    ~HttpTransfer() override;
+
+    // Sent with every request from now on.
+    void SetUserAgent(const QString& agent);
+    // Starts one GET; the address ends at its first NUL character.
+    void OpenURL(const QString& url);
+    // Abandons every transfer in progress: none of them reports anything.
+    void Abort();
+
+signals:
+    // The whole body as text, and the address it finally came from.
+    void DocumentReceived(const QString& document, const QString& url);
+    // The HTTP status when there was one (else 0) and what went wrong.
+    void TransferFailed(int status, const QString& reason);
+
+private:
+    void finish(PendingTransfer* transfer);
+
+    const TransferLimits limits_;
+    QNetworkAccessManager* manager_;
+    QByteArray userAgent_;
+    std::vector<PendingTransfer*> active_;
+};
