@@ -1,0 +1,245 @@
+#include "fernwick/http/httptransfer.h"
+#include "qtprinters.h"
+#include "support/simweb.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QTimer>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const char* kScenario = R"({"sites": {
+    "www.a.example": {"pages": {
+        "/lines.txt": {"body": "one\ntwo\n\nthree\n"},
+        "/latin.html": {"body_hex": "63616fe9", "headers": {"Content-Type": "text/html; charset=iso-8859-1"}},
+        "/hop1": {"redirect": "/hop2"},
+        "/hop2": {"status": 301, "redirect": "http://www.b.example/end"},
+        "/to-ftp": {"redirect": "ftp://www.a.example/file"},
+        "/slow": {"body": "late", "delay_ms": 300},
+        "/missing": {"status": 404, "body": "not here"},
+        "/broken": {"status": 500, "body": "oops"},
+        "/trickle": {"body": "<html>", "hostile": {"kind": "trickle", "chunk": 2, "pause_ms": 100}},
+        "/endless": {"body": "<html>", "hostile": "endless"},
+        "/huge": {"hostile": {"kind": "huge", "size": 3000000}},
+        "/huge-chunked": {"hostile": {"kind": "huge", "size": 3000000, "chunked": true}},
+        "/loop": {"hostile": "redirect_loop"},
+        "/reset": {"body": "never sent", "hostile": "reset"},
+        "/silent": {"body": "never sent", "hostile": "silent"},
+        "/bad-charset": {"body": "caf", "hostile": {"kind": "bad_charset", "charset": "utf-8"}},
+        "*": {"body": "<html>a page</html>"}
+    }},
+    "www.b.example": {"pages": {"/end": {"body": "arrived"}}}
+}})";
+
+// Short limits, so that every hostile case ends within a second or two.
+TransferLimits testLimits() {
+    TransferLimits limits;
+    limits.idleTimeout = 500ms;
+    limits.totalTimeout = 2000ms;
+    limits.maxBodyBytes = 64 * 1024;
+    return limits;
+}
+
+struct Event {
+    bool received = false;
+    QString text; // the document, or the failure reason
+    QString url;  // the final address of a document
+    int status = 0;
+};
+
+// Records every event of one transfer component.
+class EventLog {
+public:
+    explicit EventLog(HttpTransfer& http) {
+        QObject::connect(&http, &HttpTransfer::DocumentReceived,
+                         [this](const QString& document, const QString& url) {
+                             events.push_back({true, document, url, 0});
+                         });
+        QObject::connect(&http, &HttpTransfer::TransferFailed,
+                         [this](int status, const QString& reason) {
+                             events.push_back({false, reason, QString(), status});
+                         });
+    }
+    // Pumps events until `count` events have come or the wait is over.
+    bool waitFor(std::size_t count, std::chrono::milliseconds wait = 8s) {
+        QElapsedTimer clock;
+        clock.start();
+        while (events.size() < count && clock.elapsed() < wait.count()) {
+            QEventLoop loop;
+            QTimer::singleShot(20ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return events.size() >= count;
+    }
+    std::vector<Event> events;
+};
+
+void pumpFor(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class HttpTransferTest : public testing::Test {
+protected:
+    void SetUp() override { web_.useAsSystemProxy(); }
+
+    QStringList requestedUrls() const {
+        QStringList urls;
+        for (const QJsonObject& request : web_.requests())
+            urls << request["url"].toString();
+        return urls;
+    }
+
+    SimWeb web_{QJsonDocument::fromJson(kScenario).object()};
+    HttpTransfer http_{nullptr, testLimits()};
+    EventLog log_{http_};
+};
+
+} // namespace
+
+TEST_F(HttpTransferTest, DeliversTheBodyUnchangedWithTheUserAgent) {
+    http_.SetUserAgent(u"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"_s);
+    http_.OpenURL(u"http://www.a.example/lines.txt"_s);
+    ASSERT_TRUE(log_.waitFor(1));
+    ASSERT_TRUE(log_.events[0].received) << log_.events[0].text.toStdString();
+    EXPECT_EQ(log_.events[0].text, u"one\ntwo\n\nthree\n"_s);
+    EXPECT_EQ(log_.events[0].url, u"http://www.a.example/lines.txt"_s);
+    const QList<QJsonObject> requests = web_.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0]["headers"].toObject()["User-Agent"].toString(),
+              u"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)"_s);
+}
+
+TEST_F(HttpTransferTest, TheAddressEndsAtItsFirstNul) {
+    http_.OpenURL(u"http://www.a.example/page.html"_s + QChar(u'\0') + u"   more"_s);
+    ASSERT_TRUE(log_.waitFor(1));
+    EXPECT_TRUE(log_.events[0].received);
+    EXPECT_EQ(requestedUrls(), QStringList{u"http://www.a.example/page.html"_s});
+}
+
+TEST_F(HttpTransferTest, DecodesByTheDeclaredCharset) {
+    http_.OpenURL(u"http://www.a.example/latin.html"_s);
+    ASSERT_TRUE(log_.waitFor(1));
+    EXPECT_EQ(log_.events[0].text, u"cao\u00e9"_s);
+}
+
+TEST_F(HttpTransferTest, FollowsRedirectsToWebAddressesOnly) {
+    http_.OpenURL(u"http://www.a.example/hop1"_s);
+    ASSERT_TRUE(log_.waitFor(1));
+    ASSERT_TRUE(log_.events[0].received) << log_.events[0].text.toStdString();
+    EXPECT_EQ(log_.events[0].text, u"arrived"_s);
+    EXPECT_EQ(log_.events[0].url, u"http://www.b.example/end"_s);
+    EXPECT_EQ(requestedUrls(),
+              (QStringList{u"http://www.a.example/hop1"_s, u"http://www.a.example/hop2"_s,
+                           u"http://www.b.example/end"_s}));
+
+    http_.OpenURL(u"http://www.a.example/to-ftp"_s);
+    ASSERT_TRUE(log_.waitFor(2));
+    EXPECT_FALSE(log_.events[1].received);
+    EXPECT_EQ(web_.requests().size(), 4);
+}
+
+TEST_F(HttpTransferTest, ARedirectLoopEndsAfterTenRedirects) {
+    http_.OpenURL(u"http://www.a.example/loop"_s);
+    ASSERT_TRUE(log_.waitFor(1));
+    EXPECT_FALSE(log_.events[0].received);
+    EXPECT_EQ(web_.requests().size(), 11); // the first request and ten redirects
+}
+
+TEST_F(HttpTransferTest, EveryHostileAnswerEndsInOneFailure) {
+    const struct {
+        const char* path;
+        int status;
+        const char* reasonPart;
+    } cases[] = {
+        {"/missing", 404, "status 404"},
+        {"/broken", 500, "status 500"},
+        {"/trickle", 0, "did not finish"},
+        {"/endless", 0, "more than the 65536 bytes"},
+        {"/huge", 0, "announces 3000000 bytes"},
+        {"/huge-chunked", 0, "more than the 65536 bytes"},
+        {"/reset", 0, ""},
+        {"/silent", 0, "No answer"},
+        {"http://", 0, "Not a web address"},
+        {"ftp://www.a.example/", 0, "Not a web address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        log_.events.clear();
+        const QString path = QString::fromLatin1(c.path);
+        http_.OpenURL(path.startsWith(u'/') ? u"http://www.a.example"_s + path : path);
+        ASSERT_TRUE(log_.waitFor(1));
+        pumpFor(300ms); // nothing more may follow
+        ASSERT_EQ(log_.events.size(), 1u);
+        EXPECT_FALSE(log_.events[0].received);
+        EXPECT_EQ(log_.events[0].status, c.status);
+        EXPECT_TRUE(log_.events[0].text.contains(QString::fromLatin1(c.reasonPart)))
+            << log_.events[0].text.toStdString();
+    }
+}
+
+TEST_F(HttpTransferTest, InvalidBytesBecomeReplacementCharacters) {
+    http_.OpenURL(u"http://www.a.example/bad-charset"_s);
+    ASSERT_TRUE(log_.waitFor(1));
+    ASSERT_TRUE(log_.events[0].received);
+    EXPECT_TRUE(log_.events[0].text.startsWith(u"caf"_s));
+    EXPECT_TRUE(log_.events[0].text.contains(QChar(QChar::ReplacementCharacter)));
+}
+
+TEST_F(HttpTransferTest, AbortSilencesEveryTransferInProgress) {
+    http_.OpenURL(u"http://www.a.example/slow"_s);
+    http_.OpenURL(u"http://www.a.example/silent"_s);
+    http_.OpenURL(u"not an address"_s);
+    http_.Abort();
+    pumpFor(1200ms);
+    EXPECT_TRUE(log_.events.empty());
+
+    http_.OpenURL(u"http://www.a.example/lines.txt"_s);
+    ASSERT_TRUE(log_.waitFor(1));
+    EXPECT_TRUE(log_.events[0].received);
+}
+
+TEST_F(HttpTransferTest, TransfersAtTheSameTimeEachEndOnce) {
+    for (const char* path : {"/slow", "/lines.txt", "/missing"})
+        http_.OpenURL(u"http://www.a.example"_s + QString::fromLatin1(path));
+    ASSERT_TRUE(log_.waitFor(3));
+    pumpFor(300ms);
+    QStringList outcomes;
+    for (const Event& event : log_.events)
+        outcomes << (event.received ? event.text : QString::number(event.status));
+    outcomes.sort();
+    EXPECT_EQ(outcomes, (QStringList{u"404"_s, u"late"_s, u"one\ntwo\n\nthree\n"_s}));
+}
+
+// A handler may start a transfer on the same component and wait for its event.
+TEST_F(HttpTransferTest, AHandlerCanWaitForItsOwnNextTransfer) {
+    QStringList order;
+    bool innerDone = false;
+    QObject::connect(&http_, &HttpTransfer::DocumentReceived,
+                     [&](const QString& document, const QString&) {
+                         order << document;
+                         if (document != u"arrived")
+                             return;
+                         http_.OpenURL(u"http://www.a.example/lines.txt"_s);
+                         QEventLoop wait;
+                         QTimer::singleShot(5s, &wait, &QEventLoop::quit);
+                         QObject::connect(&http_, &HttpTransfer::DocumentReceived, &wait, [&] {
+                             innerDone = true;
+                             wait.quit();
+                         });
+                         wait.exec();
+                         order << u"handler done"_s;
+                     });
+    http_.OpenURL(u"http://www.b.example/end"_s);
+    ASSERT_TRUE(log_.waitFor(2));
+    EXPECT_TRUE(innerDone);
+    EXPECT_EQ(order, (QStringList{u"arrived"_s, u"one\ntwo\n\nthree\n"_s, u"handler done"_s}));
+}
