@@ -1,0 +1,182 @@
+#include "links/urls.h"
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace links;
+
+namespace {
+
+QString text(const char16_t* s) {
+    return QString::fromUtf16(s);
+}
+
+struct ResolveCase {
+    const char* name;
+    const char16_t* href;
+    const char16_t* base;
+    const char16_t* expected;
+};
+
+void PrintTo(const ResolveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkResolveURL : public testing::TestWithParam<ResolveCase> {};
+
+TEST_P(LinkResolveURL, ResolvesAgainstThePage) {
+    const ResolveCase& c = GetParam();
+    EXPECT_EQ(ResolveURL(text(c.href), text(c.base)), text(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkResolveURL,
+    testing::Values(
+        ResolveCase{"parentFolder", u"../c.html", u"http://w.x.y/a/b/p.html",
+                    u"http://w.x.y/a/c.html"},
+        ResolveCase{"subFolder", u"sub/z.html", u"http://w.x.y/a/p.html",
+                    u"http://w.x.y/a/sub/z.html"},
+        ResolveCase{"baseWithoutPath", u"z.html", u"http://w.x.y", u"http://w.x.y/z.html"},
+        ResolveCase{"rootLosesTheLeadingHostLabel", u"/z.html", u"http://w.x.y/a/",
+                    u"http://x.y/z.html"},
+        ResolveCase{"absoluteHrefsAsTheyAre", u"HTTP://Other.example/X", u"http://w.x.y/",
+                    u"HTTP://Other.example/X"},
+        ResolveCase{"httpsHrefAsItIs", u"https://a.b/c", u"http://w.x.y/", u"https://a.b/c"},
+        ResolveCase{"httpColonWithoutSlashesAsItIs", u"http:page.html", u"http://w.x.y/",
+                    u"http:page.html"},
+        ResolveCase{"fileInTheSameFolder", u"z.html", u"http://w.x.y/a/p.html",
+                    u"http://w.x.y/a/z.html"},
+        ResolveCase{"parentOfAFolderAddress", u"../z.html", u"http://w.x.y/a/b/",
+                    u"http://w.x.y/a/z.html"},
+        ResolveCase{"parentsBeyondTheRootStopAtTheHost", u"../../../z.html",
+                    u"http://w.x.y/a/p.html", u"http://w.x.y/z.html"},
+        ResolveCase{"parentsThenSubFolder", u"../../d/z.html", u"http://w.x.y/a/b/p.html",
+                    u"http://w.x.y/d/z.html"},
+        ResolveCase{"subFolderOfABaseWithoutPath", u"sub/z.html", u"http://w.x.y",
+                    u"http://w.x.y/sub/z.html"},
+        // A "/" at index 9 or later may be cut at, one at index 8 may not.
+        ResolveCase{"fileNextToASlashAtIndex9", u"z.html", u"http://ab/c", u"http://ab/z.html"},
+        ResolveCase{"fileNextToASlashAtIndex8", u"z.html", u"http://a/c", u"http://a/c/z.html"},
+        ResolveCase{"fileOnAOneCharacterHostFolder", u"z.html", u"http://a/", u"http://a//z.html"},
+        ResolveCase{"parentWithASlashAtIndex9", u"../z.html", u"http://ab/c", u"http://ab/z.html"},
+        ResolveCase{"parentWithASlashAtIndex8", u"../z.html", u"http://a/c", u"http://a/c/z.html"},
+        ResolveCase{"parentCutStopsBeforeTheSlashAtIndex8", u"../z.html", u"http://a/b/c.html",
+                    u"http://a/b/z.html"},
+        ResolveCase{"httpsPageRelative", u"z.html", u"https://w.x.y/a/p.html",
+                    u"https://w.x.y/a/z.html"},
+        ResolveCase{"httpsPageParentsBeyondTheRoot", u"../../z.html", u"https://w.x.y/a/p.html",
+                    u"https://w.x.y/z.html"},
+        ResolveCase{"httpsPageRootInsertedWhole", u"/z.html", u"https://www.x.y/a/",
+                    u"http://https://www.x.y/a//z.html"},
+        ResolveCase{"rootOnABaseWithoutPathKeepsTheHost", u"/z.html", u"http://www.x.y",
+                    u"http://www.x.y/z.html"},
+        ResolveCase{"rootOnACountryHost", u"/z.html", u"http://w.x.co.tld/p.html",
+                    u"http://co.tld/z.html"},
+        ResolveCase{"rootKeepsThePort", u"/z.html", u"http://w.x.y:8080/p.html",
+                    u"http://x.y:8080/z.html"},
+        ResolveCase{"rootOnAHostWithoutDotInsertedWhole", u"/z.html", u"http://localhost/a/",
+                    u"http://http://localhost/a//z.html"},
+        ResolveCase{"relativeOnAHostWithoutDot", u"z.html", u"http://localhost/a/p.html",
+                    u"http://localhost/a/z.html"},
+        ResolveCase{"twoSlashReferenceIsARootReference", u"//cdn.x.y/lib.js",
+                    u"http://w.x.y/a/p.html", u"http://x.y//cdn.x.y/lib.js"},
+        ResolveCase{"fragmentWithSlashOnAFolder", u"#/route", u"http://w.x.y/a/",
+                    u"http://w.x.y/a#/route"},
+        ResolveCase{"fragmentWithSlashOnAPage", u"#/route", u"http://w.x.y/a/p.html",
+                    u"http://w.x.y/a/p.html#/route"},
+        ResolveCase{"fragmentWithSlashAfterParents", u"../#/route", u"http://w.x.y/a/b/p.html",
+                    u"http://w.x.y/a#/route"},
+        ResolveCase{"fragmentWithoutSlashGoesToTheFolder", u"#top", u"http://w.x.y/a/p.html",
+                    u"http://w.x.y/a/#top"},
+        ResolveCase{"otherDotSegmentsPassThrough", u"./a/../b.html", u"http://w.x.y/d/p.html",
+                    u"http://w.x.y/d/./a/../b.html"},
+        ResolveCase{"queryGoesToTheFolder", u"?page=2", u"http://w.x.y/d/p.html",
+                    u"http://w.x.y/d/?page=2"},
+        ResolveCase{"emptyHrefIsTheFolder", u"", u"http://w.x.y/d/p.html", u"http://w.x.y/d/"}));
+
+struct DomainCase {
+    const char* name;
+    const char16_t* url;
+    const char16_t* expected;
+};
+
+void PrintTo(const DomainCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkGetDomain : public testing::TestWithParam<DomainCase> {};
+
+TEST_P(LinkGetDomain, GivesTheSiteKey) {
+    const DomainCase& c = GetParam();
+    const QString url = text(c.url);
+    EXPECT_EQ(GetDomain(url), text(c.expected));
+    EXPECT_EQ(url, text(c.url));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkGetDomain,
+    testing::Values(DomainCase{"lastTwoLabels", u"http://w.x.y/page", u"x.y"},
+                    DomainCase{"withoutScheme", u"w.x.y/page", u"x.y"},
+                    DomainCase{"twoLabels", u"http://x.y/", u"x.y"},
+                    DomainCase{"countryHost", u"w.x.co.tld/", u"co.tld"},
+                    DomainCase{"withPort", u"http://w.x.y:8080/p", u"x.y:8080"},
+                    DomainCase{"noPathDropsTheScheme", u"http://w.x.y", u"w.x.y"},
+                    DomainCase{"httpsWhole", u"https://w.x.y/p", u"https://w.x.y/p"},
+                    DomainCase{"upperCaseSchemeWhole", u"HTTP://w.x.y/p", u"HTTP://w.x.y/p"},
+                    DomainCase{"hostWithoutDotWhole", u"http://localhost/p", u"http://localhost/p"},
+                    DomainCase{"noSlashNoSchemeWhole", u"w.x.y", u"w.x.y"},
+                    DomainCase{"dotsInThePathDoNotCount", u"http://localhost/a.b/c",
+                               u"http://localhost/a.b/c"},
+                    DomainCase{"emptyLabelBeforeTheLastDot", u"http://w..y/p", u".y"},
+                    DomainCase{"backslashSeparatesLabels", u"http://w\\x.y/p", u"x.y"},
+                    DomainCase{"empty", u"", u""}));
+
+struct FindLastCase {
+    const char* name;
+    const char16_t* text;
+    const char16_t* find;
+    Qt::CaseSensitivity sensitivity;
+    qsizetype expected;
+};
+
+void PrintTo(const FindLastCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LinkFindLast : public testing::TestWithParam<FindLastCase> {};
+
+TEST_P(LinkFindLast, FindsTheLastOccurrence) {
+    const FindLastCase& c = GetParam();
+    EXPECT_EQ(FindLast(text(c.text), text(c.find), c.sensitivity), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkFindLast,
+    testing::Values(FindLastCase{"lastSlash", u"http://w.x.y/a/b", u"/", Qt::CaseSensitive, 14},
+                    FindLastCase{"caseIgnored", u"abcABC", u"abc", Qt::CaseInsensitive, 3},
+                    FindLastCase{"caseMatters", u"abcABC", u"abc", Qt::CaseSensitive, 0},
+                    FindLastCase{"nonLatinCaseIgnored", u"äxÄy", u"ä", Qt::CaseInsensitive, 2},
+                    FindLastCase{"overlapping", u"aaa", u"aa", Qt::CaseSensitive, 1},
+                    FindLastCase{"atTheEnd", u"abab", u"ab", Qt::CaseSensitive, 2},
+                    FindLastCase{"absent", u"abc", u"x", Qt::CaseSensitive, -1},
+                    FindLastCase{"longerThanText", u"ab", u"abc", Qt::CaseSensitive, -1},
+                    FindLastCase{"emptyFindAfterTheEnd", u"abc", u"", Qt::CaseSensitive, 3}));
+
+TEST(LinkTrailingSlash, AddsOrRemovesOneSlash) {
+    const struct {
+        const char16_t* text;
+        const char16_t* added;
+        const char16_t* removed;
+    } cases[] = {{u"a", u"a/", u"a"},
+                 {u"a/", u"a/", u"a"},
+                 {u"a//", u"a//", u"a/"},
+                 {u"/", u"/", u""},
+                 {u"http://w.x.y", u"http://w.x.y/", u"http://w.x.y"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text(c.text).toStdString());
+        EXPECT_EQ(AddTrailingSlash(text(c.text)), text(c.added));
+        EXPECT_EQ(RemoveTrailingSlash(text(c.text)), text(c.removed));
+    }
+}
+
+} // namespace
