@@ -1,0 +1,103 @@
+#include "frame.h"
+
+#include <cmath>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace rpc {
+
+namespace {
+
+// The largest integer a JSON number keeps exactly in a double.
+constexpr double kMaxId = 9007199254740991.0;
+
+std::optional<qint64> readId(const QJsonObject& object) {
+    const QJsonValue value = object.value("id"_L1);
+    if (!value.isDouble())
+        return std::nullopt;
+    const double id = value.toDouble();
+    if (!(id >= 1 && id <= kMaxId) || std::trunc(id) != id)
+        return std::nullopt;
+    return static_cast<qint64>(id);
+}
+
+} // namespace
+
+Frame Frame::MakeCall(qint64 id, const QString& member, const QJsonArray& args) {
+    Frame frame;
+    frame.kind = Kind::Call;
+    frame.id = id;
+    frame.member = member;
+    frame.args = args;
+    return frame;
+}
+
+Frame Frame::MakeResult(qint64 id, const QJsonValue& result) {
+    Frame frame;
+    frame.kind = Kind::Result;
+    frame.id = id;
+    frame.result = result.isUndefined() ? QJsonValue(QJsonValue::Null) : result;
+    return frame;
+}
+
+Frame Frame::MakeError(qint64 id, const QString& text) {
+    Frame frame;
+    frame.kind = Kind::Error;
+    frame.id = id;
+    frame.error = text;
+    return frame;
+}
+
+QByteArray EncodeFrame(const Frame& frame) {
+    QJsonObject object;
+    object.insert("id"_L1, frame.id);
+    switch (frame.kind) {
+    case Frame::Kind::Call:
+        object.insert("call"_L1, frame.member);
+        object.insert("args"_L1, frame.args);
+        break;
+    case Frame::Kind::Result:
+        object.insert("result"_L1, frame.result);
+        break;
+    case Frame::Kind::Error:
+        object.insert("error"_L1, frame.error);
+        break;
+    }
+    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    line.append('\n');
+    return line;
+}
+
+std::optional<Frame> DecodeFrame(const QByteArray& line) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const std::optional<qint64> id = readId(object);
+    if (!id)
+        return std::nullopt;
+
+    const QJsonValue call = object.value("call"_L1);
+    const QJsonValue result = object.value("result"_L1);
+    const QJsonValue errorText = object.value("error"_L1);
+    const int parts =
+        int(!call.isUndefined()) + int(!result.isUndefined()) + int(!errorText.isUndefined());
+    if (parts != 1)
+        return std::nullopt;
+    if (!call.isUndefined()) {
+        const QJsonValue args = object.value("args"_L1);
+        if (!call.isString() || !(args.isArray() || args.isUndefined()))
+            return std::nullopt;
+        return Frame::MakeCall(*id, call.toString(), args.toArray());
+    }
+    if (!result.isUndefined())
+        return Frame::MakeResult(*id, result);
+    if (!errorText.isString())
+        return std::nullopt;
+    return Frame::MakeError(*id, errorText.toString());
+}
+
+} // namespace rpc
