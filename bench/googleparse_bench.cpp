@@ -2,6 +2,7 @@
 // ratios measured in the same run: against one case-insensitive scan of the page for a
 // marker it does not contain, and against building a libxml2 HTML document of the page.
 
+#include "meancapture.h"
 #include "pagesift/googlesearchpage.h"
 
 #include <array>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
-#include <map>
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -206,39 +206,6 @@ void BM_LibxmlDocument(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LibxmlDocument);
-
-// Shows the usual table and keeps the mean real time per iteration of every benchmark.
-class MeanCapture : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal, so a log file gets the plain table.
-    MeanCapture() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
-                continue;
-            Totals& totals = totals_[run.run_name.function_name];
-            totals.seconds += run.real_accumulated_time;
-            totals.iterations += double(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-
-    // Seconds per iteration, or a negative value when the benchmark did not run.
-    double mean(const std::string& name) const {
-        const auto it = totals_.find(name);
-        if (it == totals_.end() || it->second.iterations <= 0)
-            return -1;
-        return it->second.seconds / it->second.iterations;
-    }
-
-private:
-    struct Totals {
-        double seconds = 0;
-        double iterations = 0;
-    };
-    std::map<std::string, Totals> totals_;
-};
 
 // The page must parse completely, or the timing would measure an early failure.
 void checkPage() {

@@ -3,12 +3,12 @@
 // by a nested event loop on our side, measured in the same run. Also prints how long a
 // child takes from its start to its first answered call, and its peak memory.
 #include "fernwick/rpc/childpeer.h"
+#include "meancapture.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -70,38 +70,6 @@ void BM_PipeEcho(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PipeEcho)->UseRealTime();
-
-// Shows the usual table and keeps the mean real time per iteration of every benchmark.
-class MeanCapture : public benchmark::ConsoleReporter {
-public:
-    MeanCapture() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
-                continue;
-            Totals& totals = totals_[run.run_name.function_name];
-            totals.seconds += run.real_accumulated_time;
-            totals.iterations += double(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-
-    // Seconds per iteration, or a negative value when the benchmark did not run.
-    double mean(const std::string& name) const {
-        const auto it = totals_.find(name);
-        if (it == totals_.end() || it->second.iterations <= 0)
-            return -1;
-        return it->second.seconds / it->second.iterations;
-    }
-
-private:
-    struct Totals {
-        double seconds = 0;
-        double iterations = 0;
-    };
-    std::map<std::string, Totals> totals_;
-};
 
 // The line "VmHWM: ... kB" of a process, or an empty text.
 QByteArray peakMemory(qint64 pid) {
