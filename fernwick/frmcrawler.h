@@ -1,0 +1,142 @@
+#pragma once
+
+#include "fernwick/http/httptransfer.h"
+#include "linkqueue.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <stdexcept>
+#include <vector>
+
+class CrawlerObject;
+class GoogleRankLibrary;
+class QEventLoop;
+
+// The page-rank library or its routine is missing, so no page rank can be asked for.
+class RankLibraryMissing : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The crawler's hidden window: three transfers, two timers, the verification queue, the
+// outbound list and the log, with the keyword search and the link verification crawl
+// that run on them. Its crawler object reads and writes the properties and hears every
+// outcome through its relays.
+//
+// Unloading stops the timers, abandons every transfer in flight (none of them reports
+// anything afterwards) and empties the lists and the log; the variables keep their
+// values. Using a transfer or a timer loads the window again, which sets the agent text
+// of all three transfers.
+class frmCrawler : public QObject {
+    Q_OBJECT
+public:
+    // What the transfer now in progress is for.
+    enum RequestTypes {
+        VerifyKnownPage = 0,
+        PageRankQuery = 1,
+        ScanPage = 2,
+        SearchPage = 3,
+        TargetRankQuery = 4,
+        ResultLinksQuery = 6,
+        TargetLinksQuery = 7,
+    };
+
+    static const QString UserAgent;
+    static const QString SearchHost;
+    static constexpr int LogLimit = 25000;
+    static constexpr int LogKept = 20000;
+    static constexpr int TimerInterval = 500;
+
+    frmCrawler(CrawlerObject& ownerCrawler, const GoogleRankLibrary& rankLibrary);
+    ~frmCrawler() override;
+
+    bool IsLoaded() const { return loaded_; }
+    void Unload();
+
+    // The search step runs when tmrNextGet fires.
+    void ArmSearch();
+    // The verification crawl: the known page first when there is one, else the scan.
+    void ValidateLink();
+    // Queues a page found on the page being scanned (Priority is not used).
+    void AddNewURL(const QString& URL, int Priority);
+
+    // The page rank of an address, 0 to 10; 0 when it cannot be had, also when the wait
+    // ended because the crawl was stopped. Throws RankLibraryMissing.
+    int GetPageRank(const QString& Address);
+    // The number of links of that page to other sites; -1 when the count failed.
+    int CountOutboundLinks(const QString& Address);
+    void ProcessSearchPage(const QString& Html);
+    void StartTargetLookup(const QString& Target);
+    void AddLog(const QString& Ads);
+
+    CrawlerObject& OwnerCrawler;
+    qint32 CurrentScan = 0;
+
+    // Read by nothing in the program; kept as the window keeps it.
+    const QString& Log() const { return log_; }
+
+private:
+    // The address of the search request for the crawler's phrase and page.
+    QString searchAddress() const;
+    void requestSearchPage(const QString& address);
+    void requestTargetLinks();
+    void finishTargetLookup(const QString& answer);
+    void sendPendingSearch();
+    // Screens one result; false when a wait ended because the crawl was stopped.
+    bool screenResult(int index, const QString& url, int position);
+    int pageRankOrZero(const QString& address);
+    void startScan();
+    void scanPage(const QString& url);
+
+    void onSearchTimer();
+    void onNextPageTimer();
+    void onHttp1Document(const QString& document);
+    void onHttp1Failed();
+    void onOutboundDocument(const QString& document);
+    void onOutboundFailed();
+    void onVerifyDocument(const QString& document);
+    void onVerifyFailed();
+
+    void load();
+    HttpTransfer& http1();
+    HttpTransfer& httpOut();
+    HttpTransfer& httpVerifyLink();
+    QTimer& tmrNextGet();
+    QTimer& tmrNextPage();
+
+    // Pumps events until the flag is set or the crawl is stopped.
+    void waitFor(const bool& done);
+    void wake();
+
+    const GoogleRankLibrary& rankLibrary_;
+    bool loaded_ = false;
+    HttpTransfer http1_;
+    HttpTransfer httpOut_;
+    HttpTransfer httpVerifyLink_;
+    QTimer tmrNextGet_;
+    QTimer tmrNextPage_;
+    LinkQueue lstURLs_;
+    QStringList lstOutbound_;
+    QString log_;
+    std::vector<QEventLoop*> waits_;
+
+    bool RankDone = false;
+    QString RankText;
+    bool LinksDone = false;
+    QString LinksText;
+    bool OutboundDone = false;
+    QString OutboundText;
+    QString TargetURL;
+    qint32 ResultIndex = 0;
+    qint32 RequestType = 0;
+
+    // The page being scanned or counted (the base for its links) and its link depth.
+    QString PageURL;
+    int PageDepth = 0;
+
+    int targetRank_ = 0;
+    QString pendingSearch_; // the page request that waits for the "link:" target lookup
+    QString startDomain_;   // the site key of StartURL, lower-cased
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// The plain values of a crawler object, as the client reads and writes them by name.
+// Unset values are the empty text, 0 or false.
+struct CrawlerProperties {
+    QString KeyWord;
+    qint32 MaxGoogleRank = 0;
+    qint32 MinPageRank = 0;
+    qint32 MinLinks = 0;
+    qint32 StartPage = 0;
+    bool CountOutbound = false;
+    QString StartURL;
+    QString ValidLinkURL;
+    qint32 MaxDepth = 0;
+    QString FindLinkURL;
+    bool Working = false;
+    bool Stopped = false;
+
+    // Every name, in the order of the interface.
+    static const QStringList& Names();
+
+    // The value of a property as it travels on the wire. Both throw rpc::CallError for
+    // an unknown name; Write also for a value of the wrong kind (a number that is not a
+    // whole 32-bit value, a text for a flag, ...), leaving the property as it was.
+    QJsonValue Read(const QString& name) const;
+    void Write(const QString& name, const QJsonValue& value);
+};
