@@ -29,8 +29,10 @@ void reportError(const char* where, const std::exception& error) {
 
 frmCrawler::frmCrawler(CrawlerObject& ownerCrawler, const GoogleRankLibrary& rankLibrary)
     : OwnerCrawler(ownerCrawler), rankLibrary_(rankLibrary) {
-    tmrNextGet_.setInterval(TimerInterval);
-    tmrNextPage_.setInterval(TimerInterval);
+    for (QTimer* timer : {&tmrNextGet_, &tmrNextPage_}) {
+        timer->setInterval(TimerInterval);
+        timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 25 ms early
+    }
     connect(&tmrNextGet_, &QTimer::timeout, this, &frmCrawler::onSearchTimer);
     connect(&tmrNextPage_, &QTimer::timeout, this, &frmCrawler::onNextPageTimer);
     connect(&http1_, &HttpTransfer::DocumentReceived, this, &frmCrawler::onHttp1Document);

@@ -148,7 +148,9 @@ void PendingTransfer::dropReply() {
         return;
     reply_->disconnect(this);
     reply_->abort();
-    reply_->setParent(nullptr);
+    // Back to the manager, which frees it should the event loop end before the
+    // deferred delete runs.
+    reply_->setParent(&manager_);
     reply_->deleteLater();
     reply_ = nullptr;
 }
