@@ -9,9 +9,7 @@
 #include "pagesift/googlesearchpage.h"
 
 #include <cstdio>
-#include <QDateTime>
 #include <QEventLoop>
-#include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,7 +63,7 @@ void frmCrawler::Unload() {
     httpVerifyLink_.Abort();
     lstURLs_.Clear();
     lstOutbound_.clear();
-    log_.clear();
+    txtLog_.Clear();
     loaded_ = false;
     wake();
 }
@@ -111,12 +109,7 @@ void frmCrawler::wake() {
 
 void frmCrawler::AddLog(const QString& Ads) {
     load();
-    const QString line = QLocale::system().toString(QDateTime::currentDateTime(),
-                                                    QLocale::ShortFormat) +
-                         u" | "_s + Ads + u"\r\n"_s;
-    log_.prepend(line);
-    if (log_.size() > LogLimit)
-        log_.truncate(LogKept);
+    txtLog_.Add(Ads);
 }
 
 // ---- Keyword search --------------------------------------------------------------------

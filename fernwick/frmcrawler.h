@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fernwick/http/httptransfer.h"
+#include "crawlerlog.h"
 #include "linkqueue.h"
 
 #include <QObject>
@@ -45,8 +46,6 @@ public:
 
     static const QString UserAgent;
     static const QString SearchHost;
-    static constexpr int LogLimit = 25000;
-    static constexpr int LogKept = 20000;
     static constexpr int TimerInterval = 500;
 
     frmCrawler(CrawlerObject& ownerCrawler, const GoogleRankLibrary& rankLibrary);
@@ -75,7 +74,7 @@ public:
     qint32 CurrentScan = 0;
 
     // Read by nothing in the program; kept as the window keeps it.
-    const QString& Log() const { return log_; }
+    const QString& Log() const { return txtLog_.Text(); }
 
 private:
     // The address of the search request for the crawler's phrase and page.
@@ -119,7 +118,7 @@ private:
     QTimer tmrNextPage_;
     LinkQueue lstURLs_;
     QStringList lstOutbound_;
-    QString log_;
+    CrawlerLog txtLog_;
     std::vector<QEventLoop*> waits_;
 
     bool RankDone = false;

@@ -195,13 +195,17 @@ TEST(CrawlerObject, AStartInsideTheCompletionSearchesTheNextPage) {
 }
 
 TEST(CrawlerObject, AResultSentBeforeTheProcessSawTheStopDoesNotReachTheOwner) {
-    SimWeb web(Scenario(kThreeResults));
+    QJsonObject scenario = Scenario(kThreeResults);
+    QJsonObject search = scenario.value("search").toObject();
+    search.insert("link:http://www.a.example/", QJsonObject{{"delay_ms", 300}});
+    scenario.insert("search", search);
+    SimWeb web(scenario);
     web.useAsSystemProxy();
     CrawlerUnderTest c;
     searchFor(*c.crawler, u"red"_s);
     c.crawler->StartCrawl();
-    // The first link count has been asked for; without serving events, give the
-    // process time to read the answer and send the first result.
+    // The first link count has been asked for and is answered 300 ms later; without
+    // serving events, give the process time to read it and send the first result.
     ASSERT_TRUE(WaitUntil([&] {
         return RequestedAddresses(web).contains(LinkQuery(u"http://www.a.example/"_s));
     }));
