@@ -42,9 +42,9 @@ const QString kProgram = QStringLiteral(FERNWICK_PROGRAM);
 const QString kKeyWord = u"blue widgets"_s;
 
 constexpr int kResults = 100;
-constexpr double kDelayMs = 20;         // on every request of the simulated web
-constexpr double kSearchTimerMs = 500;  // the crawler's wait before the page request
-constexpr int kRequestsPerResult = 3;   // page rank, link count, outbound page
+constexpr double kDelayMs = 20;        // on every request of the simulated web
+constexpr double kSearchTimerMs = 500; // the crawler's wait before the page request
+constexpr int kRequestsPerResult = 3;  // page rank, link count, outbound page
 constexpr int kAwaitedRequests = 1 + kRequestsPerResult * kResults;
 constexpr int kStarts = 10;
 constexpr double kStartGoalMs = 50;
@@ -110,9 +110,10 @@ QJsonObject screeningScenario() {
                              u"<a href=\"http://www.elsewhere.example/\">Elsewhere</a> "
                              u"<a href=\"http://www.other.example/page\">Other</a>"
                              u"</body></html>"_s;
-        sites.insert(host, QJsonObject{{u"rank"_s, 5},
-                                       {u"links"_s, 1000 + i},
-                                       {u"pages"_s, QJsonObject{{u"/"_s, QJsonObject{{u"body"_s, body}}}}}});
+        sites.insert(
+            host, QJsonObject{{u"rank"_s, 5},
+                              {u"links"_s, 1000 + i},
+                              {u"pages"_s, QJsonObject{{u"/"_s, QJsonObject{{u"body"_s, body}}}}}});
     }
     return QJsonObject{
         {u"delay_ms"_s, kDelayMs},
@@ -144,7 +145,8 @@ void printMemory(const char* when, std::optional<double> kB) {
     }
     const double mB = *kB / 1024; // MB of 1024 kB, as the kernel counts
     std::printf("fernwick peak memory %s: %.1f MB\n", when, mB);
-    std::printf("fernwick peak memory %s / %.0f MB: %.2f\n", when, kMemoryGoalMB, mB / kMemoryGoalMB);
+    std::printf("fernwick peak memory %s / %.0f MB: %.2f\n", when, kMemoryGoalMB,
+                mB / kMemoryGoalMB);
 }
 
 // Starts kStarts processes one after another, each timed from the construction of its
@@ -160,7 +162,8 @@ void measureStart() {
         crawler->Working();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         if (!crawler->LostReason().isEmpty())
-            throw std::runtime_error("fernwick did not answer: " + crawler->LostReason().toStdString());
+            throw std::runtime_error("fernwick did not answer: " +
+                                     crawler->LostReason().toStdString());
         times.push_back(ms);
         memory = peakMemoryKB(crawler->ProcessId());
     }
@@ -169,8 +172,8 @@ void measureStart() {
         sum += ms;
     const double mean = sum / double(times.size());
     const double max = *std::max_element(times.begin(), times.end());
-    std::printf("fernwick start to first answer (%d starts): mean %.1f ms, max %.1f ms\n",
-                kStarts, mean, max);
+    std::printf("fernwick start to first answer (%d starts): mean %.1f ms, max %.1f ms\n", kStarts,
+                mean, max);
     std::printf("fernwick start to first answer / %.0f ms: mean %.2f, max %.2f\n", kStartGoalMs,
                 mean / kStartGoalMs, max / kStartGoalMs);
     printMemory("after start", memory);

@@ -94,8 +94,7 @@ void CrawlerObject::endCrawl() {
     window_->Unload();
 }
 
-void CrawlerObject::callOwner(const QString& member, const QJsonArray& args,
-                              bool reportFailure) {
+void CrawlerObject::callOwner(const QString& member, const QJsonArray& args, bool reportFailure) {
     try {
         owner_.Call(member, args);
     } catch (const rpc::CallError& error) {

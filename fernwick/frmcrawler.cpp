@@ -37,8 +37,7 @@ frmCrawler::frmCrawler(CrawlerObject& ownerCrawler, const GoogleRankLibrary& ran
     connect(&http1_, &HttpTransfer::TransferFailed, this, &frmCrawler::onHttp1Failed);
     connect(&httpOut_, &HttpTransfer::DocumentReceived, this, &frmCrawler::onOutboundDocument);
     connect(&httpOut_, &HttpTransfer::TransferFailed, this, &frmCrawler::onOutboundFailed);
-    connect(&httpVerifyLink_, &HttpTransfer::DocumentReceived, this,
-            &frmCrawler::onVerifyDocument);
+    connect(&httpVerifyLink_, &HttpTransfer::DocumentReceived, this, &frmCrawler::onVerifyDocument);
     connect(&httpVerifyLink_, &HttpTransfer::TransferFailed, this, &frmCrawler::onVerifyFailed);
 }
 

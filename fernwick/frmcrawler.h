@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fernwick/http/httptransfer.h"
 #include "crawlerlog.h"
+#include "fernwick/http/httptransfer.h"
 #include "linkqueue.h"
 
 #include <QObject>

@@ -9,7 +9,8 @@ QStringList ListOutboundLinks(QStringView page, const QString& pageAddress) {
     links::ScanAnchors(page, [&](const QString& href, QStringView, QStringView) {
         const QString address = links::ResolveURL(href, pageAddress);
         if (links::GetDomain(address) != pageDomain)
-            outbound << address + QStringLiteral(" (") + href + QStringLiteral(", ") + pageAddress + QLatin1Char(')');
+            outbound << address + QStringLiteral(" (") + href + QStringLiteral(", ") + pageAddress +
+                            QLatin1Char(')');
         return links::ScanStep::Continue;
     });
     return outbound;

@@ -164,10 +164,9 @@ void cFernwick::Link::deliver(const QString& member, const QJsonArray& args) {
                 Q_ARG(QString, text(args, 3)), Q_ARG(int, number(args, 4)),
                 Q_ARG(int, number(args, 5)));
         } else if (member == "OnLinkFound"_L1 && args.size() == 3) {
-            invoked = QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection,
-                                                Q_ARG(QString, text(args, 0)),
-                                                Q_ARG(QString, text(args, 1)),
-                                                Q_ARG(int, number(args, 2)));
+            invoked = QMetaObject::invokeMethod(
+                target, name.constData(), Qt::DirectConnection, Q_ARG(QString, text(args, 0)),
+                Q_ARG(QString, text(args, 1)), Q_ARG(int, number(args, 2)));
         } else if (member == "OnLinkVerified"_L1 && args.size() == 2) {
             invoked = QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection,
                                                 Q_ARG(QString, text(args, 0)),
@@ -180,7 +179,8 @@ void cFernwick::Link::deliver(const QString& member, const QJsonArray& args) {
                    args.isEmpty()) {
             invoked = QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection);
         } else {
-            throw rpc::CallError(u"unknown callback %1 with %2 arguments"_s.arg(member).arg(args.size()));
+            throw rpc::CallError(
+                u"unknown callback %1 with %2 arguments"_s.arg(member).arg(args.size()));
         }
     } catch (const rpc::CallError&) {
         throw;
@@ -247,14 +247,14 @@ QString cFernwick::LostReason() const {
 
 // Each member holds the link for the length of its call: the owner may release this
 // object from a callback served meanwhile.
-#define CRAWLER_PROPERTY(Type, Name, FromJson)                                           \
-    Type cFernwick::Name() {                                                             \
-        const std::shared_ptr<Link> link = link_;                                        \
-        return link->Get(QStringLiteral(#Name)).FromJson();                                      \
-    }                                                                                    \
-    void cFernwick::Set##Name(Type value) {                                              \
-        const std::shared_ptr<Link> link = link_;                                        \
-        link->Set(QStringLiteral(#Name), QJsonValue(value));                                     \
+#define CRAWLER_PROPERTY(Type, Name, FromJson)                                                     \
+    Type cFernwick::Name() {                                                                       \
+        const std::shared_ptr<Link> link = link_;                                                  \
+        return link->Get(QStringLiteral(#Name)).FromJson();                                        \
+    }                                                                                              \
+    void cFernwick::Set##Name(Type value) {                                                        \
+        const std::shared_ptr<Link> link = link_;                                                  \
+        link->Set(QStringLiteral(#Name), QJsonValue(value));                                       \
     }
 
 CRAWLER_PROPERTY(qint32, MaxGoogleRank, toInt)
@@ -267,14 +267,14 @@ CRAWLER_PROPERTY(bool, Working, toBool)
 CRAWLER_PROPERTY(bool, Stopped, toBool)
 #undef CRAWLER_PROPERTY
 
-#define CRAWLER_TEXT_PROPERTY(Name)                                                      \
-    QString cFernwick::Name() {                                                          \
-        const std::shared_ptr<Link> link = link_;                                        \
-        return link->Get(QStringLiteral(#Name)).toString();                                      \
-    }                                                                                    \
-    void cFernwick::Set##Name(const QString& value) {                                    \
-        const std::shared_ptr<Link> link = link_;                                        \
-        link->Set(QStringLiteral(#Name), value);                                                 \
+#define CRAWLER_TEXT_PROPERTY(Name)                                                                \
+    QString cFernwick::Name() {                                                                    \
+        const std::shared_ptr<Link> link = link_;                                                  \
+        return link->Get(QStringLiteral(#Name)).toString();                                        \
+    }                                                                                              \
+    void cFernwick::Set##Name(const QString& value) {                                              \
+        const std::shared_ptr<Link> link = link_;                                                  \
+        link->Set(QStringLiteral(#Name), value);                                                   \
     }
 
 CRAWLER_TEXT_PROPERTY(KeyWord)

@@ -18,8 +18,8 @@ TEST(CrawlerLog, PutsTheNewestLineFirst) {
     CrawlerLog log;
     log.Add(u"Openinig URL - http://www.google.com/search?as_q=x&num=10"_s, kWhen);
     log.Add(u"second"_s, kWhen);
-    EXPECT_EQ(log.Text(),
-              line(u"second"_s) + line(u"Openinig URL - http://www.google.com/search?as_q=x&num=10"_s));
+    EXPECT_EQ(log.Text(), line(u"second"_s) +
+                              line(u"Openinig URL - http://www.google.com/search?as_q=x&num=10"_s));
     log.Clear();
     EXPECT_EQ(log.Text(), QString());
 }

@@ -206,9 +206,8 @@ TEST(CrawlerObject, AResultSentBeforeTheProcessSawTheStopDoesNotReachTheOwner) {
     c.crawler->StartCrawl();
     // The first link count has been asked for and is answered 300 ms later; without
     // serving events, give the process time to read it and send the first result.
-    ASSERT_TRUE(WaitUntil([&] {
-        return RequestedAddresses(web).contains(LinkQuery(u"http://www.a.example/"_s));
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RequestedAddresses(web).contains(LinkQuery(u"http://www.a.example/"_s)); }));
     QThread::msleep(800);
     c.crawler->StopCrawl();
     PumpFor(500ms);

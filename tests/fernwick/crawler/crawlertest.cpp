@@ -3,8 +3,8 @@
 #include "helvick/loader/googleranklibrary.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTimer>
 #include <stdexcept>
@@ -19,9 +19,8 @@ void RecordingOwner::record(const QString& member, const QStringList& arguments)
 
 void RecordingOwner::OnGoodResult(const QString& URL, int PageRank, int GoogleRank,
                                   const QString& KeyWord, int Links, int LinksOut) {
-    record(u"OnGoodResult"_s,
-           {URL, QString::number(PageRank), QString::number(GoogleRank), KeyWord,
-            QString::number(Links), QString::number(LinksOut)});
+    record(u"OnGoodResult"_s, {URL, QString::number(PageRank), QString::number(GoogleRank), KeyWord,
+                               QString::number(Links), QString::number(LinksOut)});
 }
 
 void RecordingOwner::OnComplete() {
@@ -91,9 +90,8 @@ void PumpFor(std::chrono::milliseconds time) {
 
 QString GoodResult(const QString& url, int pageRank, int position, const QString& keyWord,
                    int links, int linksOut) {
-    return QStringList{u"OnGoodResult"_s,        url,
-                       QString::number(pageRank), QString::number(position),
-                       keyWord,                   QString::number(links),
+    return QStringList{u"OnGoodResult"_s,         url,     QString::number(pageRank),
+                       QString::number(position), keyWord, QString::number(links),
                        QString::number(linksOut)}
         .join(u'|');
 }
@@ -124,7 +122,8 @@ QString RankQuery(const QString& address) {
 QStringList AgentsOtherThanCrawlers(const SimWeb& web) {
     QStringList others;
     for (const QJsonObject& request : web.requests()) {
-        const QString agent = request.value("headers"_L1).toObject().value("User-Agent"_L1).toString();
+        const QString agent =
+            request.value("headers"_L1).toObject().value("User-Agent"_L1).toString();
         if (agent != CrawlerAgent())
             others << request.value("url"_L1).toString() + u" ("_s + agent + u')';
     }

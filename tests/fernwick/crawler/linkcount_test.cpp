@@ -28,13 +28,12 @@ const CountCase kCountCases[] = {
     {"ExactCount", u"<p>Results <b>1</b> - <b>3</b> of <b>3</b> linking"_s, u"3"_s, 3},
     {"AboutWinsOverOf", u"<p> of <b>7</b> ... about <b>12</b>"_s, u"12"_s, 12},
     {"AboutIsCaseSensitive", u"<p>ABOUT <b>9</b> and </b> of <b>4</b>"_s, u"4"_s, 4},
-    {"NoMatchAnyCase", u"<p>Your search - DID NOT MATCH ANY DOCUMENTS. </b> of <b>4</b>"_s,
-     u"0"_s, 0},
+    {"NoMatchAnyCase", u"<p>Your search - DID NOT MATCH ANY DOCUMENTS. </b> of <b>4</b>"_s, u"0"_s,
+     0},
     {"MarkerAtTheFirstCharacterDoesNotCount", u"about <b>5</b>"_s, QString(), std::nullopt},
     {"NoCountAtAll", u"<html><body>Server busy</body></html>"_s, QString(), std::nullopt},
     {"CountThatIsNoNumber", u"<p>of about <b>lots</b>"_s, u"lots"_s, std::nullopt},
-    {"CountBeyond32Bits", u"<p>of about <b>3,000,000,000</b>"_s, u"3,000,000,000"_s,
-     std::nullopt},
+    {"CountBeyond32Bits", u"<p>of about <b>3,000,000,000</b>"_s, u"3,000,000,000"_s, std::nullopt},
     {"EndMarkerRightAfterStartIsSkipped", u"<p>about <b></b>x</b>"_s, u"</b>x"_s, std::nullopt},
 };
 

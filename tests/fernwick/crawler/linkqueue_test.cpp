@@ -22,10 +22,9 @@ TEST(LinkQueue, KeepsTheOrderAndQueuesEachExactAddressOnce) {
     queue.Append(u"http://www.p.example/A"_s, 1); // letter case makes another address
     queue.Append(u"http://www.p.example/a"_s, 2);
     queue.Append(u"http://www.p.example/b*c"_s, 2);
-    EXPECT_EQ(addresses(queue), (QStringList{u"http://www.p.example/*0"_s,
-                                             u"http://www.p.example/a*1"_s,
-                                             u"http://www.p.example/A*1"_s,
-                                             u"http://www.p.example/b*c*2"_s}));
+    EXPECT_EQ(addresses(queue),
+              (QStringList{u"http://www.p.example/*0"_s, u"http://www.p.example/a*1"_s,
+                           u"http://www.p.example/A*1"_s, u"http://www.p.example/b*c*2"_s}));
     EXPECT_TRUE(queue.Contains(u"http://www.p.example/b*c"_s));
     EXPECT_FALSE(queue.Contains(u"http://www.p.example/b"_s));
 

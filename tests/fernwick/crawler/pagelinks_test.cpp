@@ -14,12 +14,13 @@ TEST(ListOutboundLinks, CountsEveryLinkToAnotherSiteRepeatsIncluded) {
 <a href="http://shop.a.example/">same site key</a> <a href="mailto:me@a.example">mail</a>
 <a href="HTTP://WWW.A.EXAMPLE/x">other letter case</a> <a href="#top">fragment</a>
 </body></html>)"_s;
-    EXPECT_EQ(ListOutboundLinks(page, u"http://www.a.example/dir/index.html"_s),
-              (QStringList{
-                  u"http://other.example/ (http://other.example/, http://www.a.example/dir/index.html)"_s,
-                  u"http://other.example/ (http://other.example/, http://www.a.example/dir/index.html)"_s,
-                  u"HTTP://WWW.A.EXAMPLE/x (HTTP://WWW.A.EXAMPLE/x, http://www.a.example/dir/index.html)"_s,
-              }));
+    EXPECT_EQ(
+        ListOutboundLinks(page, u"http://www.a.example/dir/index.html"_s),
+        (QStringList{
+            u"http://other.example/ (http://other.example/, http://www.a.example/dir/index.html)"_s,
+            u"http://other.example/ (http://other.example/, http://www.a.example/dir/index.html)"_s,
+            u"HTTP://WWW.A.EXAMPLE/x (HTTP://WWW.A.EXAMPLE/x, http://www.a.example/dir/index.html)"_s,
+        }));
 }
 
 TEST(FindLink, ReturnsTheFirstMatchingElementAndQueuesTheLinksBeforeIt) {
@@ -29,9 +30,10 @@ TEST(FindLink, ReturnsTheFirstMatchingElementAndQueuesTheLinksBeforeIt) {
     QStringList queued;
     const QString found = FindLink(page, u"www.mine.example"_s, u"http://www.p.example/dir/"_s,
                                    [&](const QString& address) { queued << address; });
-    EXPECT_EQ(found, uR"(<A HREF="http://WWW.MINE.EXAMPLE/links.html" class=x>My <b>site</b></A>)"_s);
-    EXPECT_EQ(queued, (QStringList{u"http://www.p.example/dir/a.html"_s,
-                                   u"http://p.example/b.html"_s}));
+    EXPECT_EQ(found,
+              uR"(<A HREF="http://WWW.MINE.EXAMPLE/links.html" class=x>My <b>site</b></A>)"_s);
+    EXPECT_EQ(queued,
+              (QStringList{u"http://www.p.example/dir/a.html"_s, u"http://p.example/b.html"_s}));
 }
 
 TEST(FindLink, MatchesTheHrefAsWrittenNotTheResolvedAddress) {

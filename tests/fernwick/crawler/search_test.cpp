@@ -46,18 +46,21 @@ TEST(KeywordSearch, ScreensEveryResultAgainstBothMinimumsAndReportsThePassesInOr
     EXPECT_TRUE(c.crawler->Working());
     ASSERT_TRUE(WaitUntil([&] { return c.owner.Finished(); }));
 
-    EXPECT_EQ(c.owner.calls, (QStringList{
-                                 GoodResult(u"http://www.a.example/"_s, 5, 1, u"blue widgets"_s, 1230, -1),
-                                 GoodResult(u"http://www.c.example/"_s, 4, 3, u"blue widgets"_s, 100, -1),
-                                 GoodResult(u"http://www.e.example/"_s, 10, 5, u"blue widgets"_s, 500, -1),
-                                 u"OnComplete"_s,
-                             }));
+    EXPECT_EQ(c.owner.calls,
+              (QStringList{
+                  GoodResult(u"http://www.a.example/"_s, 5, 1, u"blue widgets"_s, 1230, -1),
+                  GoodResult(u"http://www.c.example/"_s, 4, 3, u"blue widgets"_s, 100, -1),
+                  GoodResult(u"http://www.e.example/"_s, 10, 5, u"blue widgets"_s, 500, -1),
+                  u"OnComplete"_s,
+              }));
     EXPECT_FALSE(c.owner.workingInComplete);
     EXPECT_FALSE(c.crawler->Working());
     EXPECT_FALSE(c.crawler->Stopped());
 
     // A result below the page-rank minimum costs no link-count query.
-    auto site = [](char letter) { return u"http://www.%1.example/"_s.arg(QChar::fromLatin1(letter)); };
+    auto site = [](char letter) {
+        return u"http://www.%1.example/"_s.arg(QChar::fromLatin1(letter));
+    };
     QStringList expected{kSearchPage};
     for (char letter : {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}) {
         expected << RankQuery(site(letter));
@@ -84,7 +87,8 @@ TEST(KeywordSearch, BuildsTheRequestFromThePhrasePageAndPositionLimit) {
         {"blue widgets", 0, 30, u"http://www.google.com/search?as_q=blue+widgets&num=30"_s},
         {"blue widgets", 0, 100, kSearchPage},
         {"blue widgets", 0, 250, kSearchPage},
-        {"a  b&c", 2, 300, u"http://www.google.com/search?as_q=a++b&c&filter=0&num=100&start=200"_s},
+        {"a  b&c", 2, 300,
+         u"http://www.google.com/search?as_q=a++b&c&filter=0&num=100&start=200"_s},
         {"x", 1, 5, u"http://www.google.com/search?as_q=x&filter=0&num=100&start=100"_s},
     };
     CrawlerUnderTest c;
@@ -149,15 +153,25 @@ const PageEndCase kPageEnds[] = {
     {"FailedPageRequest",
      Scenario(R"({"search": {"blue widgets": {"status": 500,
                   "results": [{"url": "http://www.r1.example/"}]}}})"),
-     0, 100, {u"OnComplete"_s}},
+     0,
+     100,
+     {u"OnComplete"_s}},
     {"ResetPageRequest",
      Scenario(R"({"search": {"blue widgets": {"hostile": "reset",
                   "results": [{"url": "http://www.r1.example/"}]}}})"),
-     0, 100, {u"OnComplete"_s}},
+     0,
+     100,
+     {u"OnComplete"_s}},
     {"PagePastTheLastOne", manyResults(50), 1, 200, {u"OnComplete"_s}},
-    {"PositionLimitInsideThePage", manyResults(105), 1, 102,
+    {"PositionLimitInsideThePage",
+     manyResults(105),
+     1,
+     102,
      {unknownSite(101, 101), unknownSite(102, 102), u"OnComplete"_s}},
-    {"LastResultOfAShortPage", manyResults(2), 0, 10,
+    {"LastResultOfAShortPage",
+     manyResults(2),
+     0,
+     10,
      {unknownSite(1, 1), unknownSite(2, 2), u"OnComplete"_s}},
 };
 
@@ -184,14 +198,15 @@ TEST(KeywordSearch, CountsEveryOutboundLinkOfAnAcceptedResult) {
     ASSERT_TRUE(WaitUntil([&] { return c.owner.Finished(); }));
 
     // A page that cannot be fetched counts no links.
-    EXPECT_EQ(c.owner.calls,
-              (QStringList{GoodResult(u"http://www.a.example/dir/"_s, 2, 1, u"blue widgets"_s, 7, 3),
-                           GoodResult(u"http://www.b.example/"_s, 2, 2, u"blue widgets"_s, 7, 0),
-                           u"OnComplete"_s}));
+    EXPECT_EQ(
+        c.owner.calls,
+        (QStringList{GoodResult(u"http://www.a.example/dir/"_s, 2, 1, u"blue widgets"_s, 7, 3),
+                     GoodResult(u"http://www.b.example/"_s, 2, 2, u"blue widgets"_s, 7, 0),
+                     u"OnComplete"_s}));
     EXPECT_EQ(RequestedAddresses(web),
               (QStringList{kSearchPage, RankQuery(u"http://www.a.example/dir/"_s),
-                           LinkQuery(u"http://www.a.example/dir/"_s), u"http://www.a.example/dir/"_s,
-                           RankQuery(u"http://www.b.example/"_s),
+                           LinkQuery(u"http://www.a.example/dir/"_s),
+                           u"http://www.a.example/dir/"_s, RankQuery(u"http://www.b.example/"_s),
                            LinkQuery(u"http://www.b.example/"_s), u"http://www.b.example/"_s}));
     EXPECT_EQ(AgentsOtherThanCrawlers(web), QStringList());
 }
@@ -229,19 +244,20 @@ TEST_P(LinkPhrase, LooksUpTheTargetBeforeThePage) {
     ASSERT_TRUE(WaitUntil([&] { return c.owner.Finished(); }));
     PumpFor(std::chrono::milliseconds(300));
 
-    const QStringList pageCalls{
-        GoodResult(u"http://www.p.example/"_s, t.pageResultRank, 1, u"link:www.t.example"_s, 40, -1),
-        u"OnComplete"_s};
+    const QStringList pageCalls{GoodResult(u"http://www.p.example/"_s, t.pageResultRank, 1,
+                                           u"link:www.t.example"_s, 40, -1),
+                                u"OnComplete"_s};
     EXPECT_EQ(c.owner.calls, t.targetCalls + pageCalls);
     EXPECT_EQ(RequestedAddresses(web),
-              (QStringList{RankQuery(u"www.t.example"_s), LinkQuery(u"www.t.example"_s),
-                           u"http://www.google.com/search?as_q=link:www.t.example&filter=0&num=100"_s,
-                           RankQuery(u"http://www.p.example/"_s),
-                           LinkQuery(u"http://www.p.example/"_s)}));
+              (QStringList{
+                  RankQuery(u"www.t.example"_s), LinkQuery(u"www.t.example"_s),
+                  u"http://www.google.com/search?as_q=link:www.t.example&filter=0&num=100"_s,
+                  RankQuery(u"http://www.p.example/"_s), LinkQuery(u"http://www.p.example/"_s)}));
 }
 
 const TargetCase kTargets[] = {
-    {"Reported", R"({"search": {"link:www.t.example": {"total": 1500}},
+    {"Reported",
+     R"({"search": {"link:www.t.example": {"total": 1500}},
                      "sites": {"www.t.example": {"rank": 6}}})",
      {GoodResult(u"www.t.example"_s, 6, 0, u"Original URL"_s, 1500, -1)}},
     {"RankQueryFailsGivesRankZero",

@@ -32,7 +32,8 @@ void StartVerification(cFernwick& crawler, const QString& startURL, const QStrin
 // Waits for the crawl to end, then a little longer so that anything the crawler still
 // sends after its end shows up in the recording.
 void WaitForTheEnd(const RecordingOwner& owner) {
-    ASSERT_TRUE(WaitUntil([&] { return owner.Finished(); })) << owner.calls.join(u'\n').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return owner.Finished(); }))
+        << owner.calls.join(u'\n').toStdString();
     PumpFor(300ms);
 }
 
@@ -146,8 +147,9 @@ TEST(LinkVerification, ScanVisitsEachPageOfTheSiteOnceBreadthFirstAndCompletes) 
     WaitForTheEnd(c.owner);
 
     const QStringList pages{
-        u"http://site.example/"_s,  u"http://site.example/a"_s,       u"http://site.example/b.html"_s,
-        u"http://SITE.Example/e"_s, u"http://site.example/missing"_s, u"http://site.example/c"_s,
+        u"http://site.example/"_s,        u"http://site.example/a"_s,
+        u"http://site.example/b.html"_s,  u"http://SITE.Example/e"_s,
+        u"http://site.example/missing"_s, u"http://site.example/c"_s,
         u"http://www.site.example/w"_s,
     };
     QStringList expected;
@@ -189,13 +191,15 @@ TEST(LinkVerification, ScanWithoutKnownPageEndsAtTheFirstMatchingLinkWithItsElem
     WaitForTheEnd(c.owner);
 
     const QString found = u"http://site.example/b"_s;
-    EXPECT_EQ(c.owner.calls,
-              (QStringList{
-                  ScanPage(u"http://site.example/"_s), ScanPage(u"http://site.example/a"_s),
-                  ScanPage(found),
-                  u"OnLinkFound|"_s + found +
-                      u"|<A HREF=\"HTTP://PARTNER.EXAMPLE/?from=site\" class=\"x\">Our <b>partner</b></A>|3"_s,
-              }));
+    EXPECT_EQ(
+        c.owner.calls,
+        (QStringList{
+            ScanPage(u"http://site.example/"_s),
+            ScanPage(u"http://site.example/a"_s),
+            ScanPage(found),
+            u"OnLinkFound|"_s + found +
+                u"|<A HREF=\"HTTP://PARTNER.EXAMPLE/?from=site\" class=\"x\">Our <b>partner</b></A>|3"_s,
+        }));
     EXPECT_EQ(RequestedAddresses(web),
               (QStringList{u"http://site.example/"_s, u"http://site.example/a"_s, found,
                            RankQuery(found)}));
@@ -214,17 +218,18 @@ TEST(LinkVerification, ScanMatchesTheHrefAsWrittenNotTheAddressItResolvesTo) {
     StartVerification(*c.crawler, u"http://site.example/"_s, QString(), target);
     WaitForTheEnd(c.owner);
 
-    EXPECT_EQ(c.owner.calls,
-              (QStringList{ScanPage(u"http://site.example/"_s), ScanPage(target),
-                           u"OnLinkFound|"_s + target + u"|<a href=\""_s + target + u"\">Here</a>|4"_s}));
+    EXPECT_EQ(c.owner.calls, (QStringList{ScanPage(u"http://site.example/"_s), ScanPage(target),
+                                          u"OnLinkFound|"_s + target + u"|<a href=\""_s + target +
+                                              u"\">Here</a>|4"_s}));
 }
 
 TEST(LinkVerification, ScanStopsQueueingAtDepthTenWhateverMaxDepthHeld) {
     // /p0 -> /p1 -> ... -> /p12, one link per page.
     QJsonObject pages;
     for (int i = 0; i <= 12; ++i)
-        pages.insert(u"/p%1"_s.arg(i),
-                     QJsonObject{{u"body"_s, u"<html><a href=\"/p%1\">Next</a></html>"_s.arg(i + 1)}});
+        pages.insert(
+            u"/p%1"_s.arg(i),
+            QJsonObject{{u"body"_s, u"<html><a href=\"/p%1\">Next</a></html>"_s.arg(i + 1)}});
     const QJsonObject scenario{
         {u"sites"_s, QJsonObject{{u"site.example"_s, QJsonObject{{u"pages"_s, pages}}}}}};
     SimWeb web(scenario);
