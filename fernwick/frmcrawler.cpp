@@ -264,7 +264,7 @@ void frmCrawler::ProcessSearchPage(const QString& Html) {
     pagesift::GoogleSearchPage page;
     page.ParseFromHTML(Html, SearchHost);
 
-    if (qint64(p.StartPage) * 100 > page.StartingResult) {
+    if (double(p.StartPage) * 100 > page.StartingResult) {
         if (!p.Stopped)
             OwnerCrawler.OnComplete();
         return;
@@ -430,10 +430,9 @@ void frmCrawler::onVerifyDocument(const QString& document) {
     case VerifyKnownPage:
         // A plain search of the whole page, links or not.
         if (document.indexOf(p.FindLinkURL) > 0) {
-            const QString known = p.ValidLinkURL;
-            const int pageRank = pageRankOrZero(known);
+            const int pageRank = pageRankOrZero(p.ValidLinkURL);
             if (!p.Stopped)
-                OwnerCrawler.OnLinkVerified(known, pageRank);
+                OwnerCrawler.OnLinkVerified(p.ValidLinkURL, pageRank);
         } else {
             OwnerCrawler.OnLinkGone();
             startScan();
