@@ -230,14 +230,6 @@ void checkPage() {
                 static_cast<long long>(pageUtf8().size()));
 }
 
-void printRatio(const char* label, double numerator, double denominator) {
-    if (numerator <= 0 || denominator <= 0) {
-        std::printf("%s: not measured\n", label);
-        return;
-    }
-    std::printf("%s: %.2f\n", label, numerator / denominator);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -252,8 +244,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const double parse = reporter.mean("BM_Parse");
-    printRatio("parse / case-insensitive scan", parse, reporter.mean("BM_CaseInsensitiveScan"));
-    printRatio("parse / libxml2 document build", parse, reporter.mean("BM_LibxmlDocument"));
+    PrintRatio("parse / case-insensitive scan", parse, reporter.mean("BM_CaseInsensitiveScan"));
+    PrintRatio("parse / libxml2 document build", parse, reporter.mean("BM_LibxmlDocument"));
     xmlCleanupParser();
     return EXIT_SUCCESS;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -39,3 +40,12 @@ private:
     };
     std::map<std::string, Totals> totals_;
 };
+
+// Prints "label: ratio", or that it was not measured when either side did not run.
+inline void PrintRatio(const char* label, double numerator, double denominator) {
+    if (numerator <= 0 || denominator <= 0) {
+        std::printf("%s: not measured\n", label);
+        return;
+    }
+    std::printf("%s: %.2f\n", label, numerator / denominator);
+}

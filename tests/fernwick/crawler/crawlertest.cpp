@@ -2,11 +2,8 @@
 
 #include "helvick/loader/googleranklibrary.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QTimer>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -67,25 +64,6 @@ QStringList RecordingOwner::CallsOf(const QString& member) const {
         if (call.section(u'|', 0, 0) == member)
             found << call;
     return found;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() >= limit.count())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void PumpFor(std::chrono::milliseconds time) {
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 QString GoodResult(const QString& url, int pageRank, int position, const QString& keyWord,

@@ -5,6 +5,7 @@
 
 #include "fernwick/rpc/cfernwick.h"
 #include "support/simweb.h"
+#include "support/waiting.h"
 
 #include <chrono>
 #include <functional>
@@ -45,11 +46,6 @@ private:
     void record(const QString& member, const QStringList& arguments = {});
 };
 
-// Pumps events until the condition holds or the limit passes; the condition's last value.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(30));
-// Pumps events for a while.
-void PumpFor(std::chrono::milliseconds time);
 
 // One line of the recording, as RecordingOwner writes it.
 QString GoodResult(const QString& url, int pageRank, int position, const QString& keyWord,

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The program-wide settings: six search limits and six mail defaults, stored in the
+// per-user settings file ($XDG_CONFIG_HOME/Corvane/Corvane.conf, group "General") as text
+// under the field names. The password is the exception: it lives in the secret store.
+struct AppSettingsRecord {
+    qint32 MaxRank = 100;
+    qint32 MaxResults = 100;
+    quint8 MaxThreads = 1;
+    quint8 MinPR = 3;
+    qint32 MinInboundLinks = 10;
+    bool CountOutbound = false;
+    QString DefaultEmailFromName;
+    QString DefaultEmailFromAddress;
+    QString DefaultSMTPServer;
+    QString DefaultSMTPPort = QStringLiteral("25");
+    QString DefaultSMTPUser;
+    QString DefaultSMTPPassword;
+
+    bool operator==(const AppSettingsRecord&) const = default;
+};
+
+// The one record of the program.
+AppSettingsRecord& AppSettings();
+
+// Reads every key, each with its default when absent or when its text does not convert.
+void LoadSettings();
+// Writes every field (MaxRank, MaxResults, MaxThreads, MinPR, MinInboundLinks,
+// CountOutbound as "True"/"False", DefaultEmailFromName, DefaultEmailFromAddress,
+// DefaultSMTPPort, DefaultSMTPServer, DefaultSMTPUser in this order; the password to the
+// secret store, never to the file).
+void SaveSettings();
+// The six search fields back to their defaults; the mail fields stay; writes nothing.
+void RestoreDefaultSettings();

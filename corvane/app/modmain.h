@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+// The shared procedures every window of the program calls.
+
+// The per-user data folder ($XDG_DATA_HOME/Corvane/), ending in "/".
+QString AppFolder();
+// Creates the folder (and its parents); every error is ignored.
+void MakeFolder(const QString& path);
+// The whole file as text: lines end at CR LF or a lone CR (a lone LF stays in its line),
+// joined by CR LF, without a line break after the last line; events are processed every
+// 200 lines. Empty on any error.
+QString ReadTextFile(const QString& path);
+// Opens an http, https or mailto address, or an existing local file, with the desktop's
+// default handler. Anything else is refused with a message over owner.
+void OpenWithShell(QWidget* owner, const QString& target);
+
+namespace shell {
+// The address OpenWithShell hands the desktop for target, or nothing when it refuses it.
+std::optional<QUrl> AddressToOpen(const QString& target);
+// Installs who opens addresses instead of the desktop (tests do) and returns the one it
+// replaces, for the caller to put back. An empty opener means QDesktopServices::openUrl.
+using Opener = std::function<bool(const QUrl& address)>;
+Opener SetOpener(Opener opener);
+} // namespace shell
+
+// At every start: registers the report file type with the desktop (once per user, any
+// failure ignored) and creates the "Reports" and "Emails" folders.
+void PrepareEnvironment();
+
+// Kinds of field for ValidateField.
+enum FieldKind { PlainText = 1, DateField = 2, NumberField = 3, EmailField = 4, CurrencyField = 6 };
+// The "no bound" value of MinValue and MaxValue.
+constexpr double kNoBound = -1111.11;
+// Whether text passes: required (not blank), length within MinLength and MaxLength (0: no
+// maximum), and the kind's content test (a date, a number within the bounds, an address
+// like "?*@?*.?*", a currency amount). Any error makes it false.
+bool ValidateField(const QString& text, bool required, int kind, int minLength, int maxLength,
+                   double minValue, double maxValue);
+
+// A number as the user types it into a number box (spaces around allowed, "." or the
+// locale's decimal point, a sign); nothing when the text is not one.
+std::optional<double> TextToNumber(const QString& text);
+// A number box's text as an integer: rounded to the nearest, a tie to the even
+// neighbour; nothing when it is not a number or out of the 32-bit range.
+std::optional<qint32> TextToInteger(const QString& text);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <QTableView>
+
+class LynxGridModel;
+
+// The grid of the results window and of the other lists with columns: rows of cells
+// with text, underline and colour, one hidden text per row, several selected rows at a
+// time (CTRL and SHIFT clicks), sorting by one column as text or as numbers (also by a
+// click on its header). Rows and columns count from 0. Sizes are in twips (1/1440 inch).
+// It stays fast with 100,000 rows.
+class LynxGrid : public QTableView {
+    Q_OBJECT
+public:
+    enum Alignment { AlignLeft = 4, AlignCenter = 5 }; // both vertically centred
+    enum DataType { TextSort = 0, NumericSort = 1 };   // a number column sorts "No Data" as 0
+    enum SortType { SortDescending = 0, SortAscending = 1 };
+    enum Pointer { DefaultPointer = 0, CustomPointer = 99 };
+
+    explicit LynxGrid(QWidget* parent = nullptr);
+    ~LynxGrid() override;
+
+    // Appends a column; returns its index.
+    int AddColumn(const QString& caption, int widthTwips, int alignment = AlignLeft,
+                  int dataType = TextSort);
+    int ColumnCount() const;
+    int ColWidth(int col) const;
+    void SetColWidth(int col, int widthTwips);
+
+    // Appends an empty row; returns its index.
+    int AddItem();
+    int ItemCount() const;
+    void RemoveItem(int row);
+    // Removes every row; the columns stay.
+    void Clear();
+
+    QString CellText(int row, int col) const;
+    void SetCellText(int row, int col, const QString& text);
+    void SetCellText(int row, int col, qint64 number); // its decimal text
+    bool CellFontUnderline(int row, int col) const;
+    void SetCellFontUnderline(int row, int col, bool underline);
+    QColor CellForeColor(int row, int col) const; // invalid: the grid's own colour
+    void SetCellForeColor(int row, int col, const QColor& color);
+    QString ItemTag(int row) const;
+    void SetItemTag(int row, const QString& tag);
+
+    bool ItemSelected(int row) const;
+    void SetItemSelected(int row, bool selected);
+    // The current row, -1 when there is none.
+    int Row() const;
+    void SetRow(int row);
+
+    // The row and column under the mouse pointer; -1 when it is not over one.
+    int MouseRow() const;
+    int MouseCol() const;
+    int MousePointer() const;
+    void SetMousePointer(int pointer); // DefaultPointer or CustomPointer (a pointing hand)
+
+    int RowHeightMin() const;
+    void SetRowHeightMin(int heightTwips);
+
+    // False suspends painting (and sorting work) during bulk changes; true resumes.
+    bool Redraw() const;
+    void SetRedraw(bool redraw);
+
+    // Sorts the rows by one column, as its data type says; equal values keep their order.
+    void Sort(int column, int sortType);
+
+    static int TwipsToPixels(int twips);
+    static int PixelsToTwips(int pixels);
+
+signals:
+    void Click();
+    void DblClick();
+    void MouseMove();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void doItemsLayout() override;
+
+private:
+    void trackMouse(const QPoint& viewportPos);
+    void sortByHeader(int column);
+    void applyRowHeight();
+    bool rowMayBeVisible(int row) const;
+    void cellWritten(int row);
+    void rowsAdded(int first);
+    void layoutNeeded();
+
+    // What changed since the last layout: rows appended below the visible ones do not
+    // need the visible ones repainted.
+    enum class LayoutCause { None, RowsAddedOutOfView, Other };
+
+    LynxGridModel* model_;
+    int mouseRow_ = -1;
+    int mouseCol_ = -1;
+    int pointer_ = DefaultPointer;
+    int rowHeightMinTwips_ = 0;
+    bool redraw_ = true;
+    int sortColumn_ = -1;
+    int sortType_ = SortDescending;
+    LayoutCause layoutCause_ = LayoutCause::None;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <deque>
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QRgb>
+#include <QString>
+#include <vector>
+
+// The rows of a LynxGrid: cells with text, underline and colour, one hidden tag per
+// row, and the columns' captions, alignments and sort types. Rows and columns count
+// from 0; reads out of range give empty values and writes out of range do nothing.
+class LynxGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class SortKind { Text, Numeric };
+
+    struct Column {
+        QString caption;
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        SortKind sortKind = SortKind::Text;
+    };
+
+    explicit LynxGridModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // Stable; a numeric column sorts by the value of its text, and text that is not a
+    // number counts as 0. Text compares case-insensitively.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    int appendColumn(const Column& column);
+    const Column* column(int col) const;
+
+    int appendRow();
+    void eraseRow(int row);
+    void clear();
+
+    QString text(int row, int col) const;
+    void setText(int row, int col, const QString& text);
+    bool underline(int row, int col) const;
+    void setUnderline(int row, int col, bool underline);
+    QColor foreColor(int row, int col) const; // invalid when none was set
+    void setForeColor(int row, int col, const QColor& color);
+    QString tag(int row) const;
+    void setTag(int row, const QString& tag);
+
+    // Off: cell changes send no dataChanged, and the owner repaints its view itself.
+    // Row insertions, removals and moves are always announced.
+    void setCellSignals(bool enabled);
+
+private:
+    struct CellStyle {
+        QRgb color = 0;
+        bool hasColor = false;
+        bool underline = false;
+    };
+    // The cells are kept by column, so adding a row allocates nothing per row, and in
+    // deques, so a growing column never moves the cells it has.
+    struct ColumnCells {
+        std::deque<QString> texts;
+        std::deque<CellStyle> styles; // empty until a cell of the column gets a style
+    };
+
+    bool validRow(int row) const;
+    bool validCell(int row, int col) const;
+    CellStyle style(int row, int col) const;
+    CellStyle* writableStyle(int row, int col);
+    void cellChanged(int row, int col, int role);
+    std::vector<int> sortedOrder(int col, Qt::SortOrder order) const;
+    void reorder(const std::vector<int>& order);
+
+    QList<Column> columns_;
+    std::vector<ColumnCells> cells_; // one per column
+    std::deque<QString> tags_;       // one per row
+    bool cellSignals_ = true;
+};

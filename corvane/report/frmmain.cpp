@@ -1,0 +1,400 @@
+#include "frmmain.h"
+
+#include "corvane/app/appsettings.h"
+#include "corvane/app/modmain.h"
+#include "corvane/platform/lynxgrid.h"
+#include "corvane/platform/messageboxes.h"
+#include "corvane/search/resultscore.h"
+#include "fernwick/rpc/cfernwick.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kCaption = u"Corvane Search Results - "_s;
+const QColor kLinkBlue(0x00, 0x00, 0xff);
+constexpr int kDotsLimit = 12;
+constexpr int kOtherColumnsTwips = 7950; // every column but the URL, and a margin
+
+int twips(int value) {
+    return LynxGrid::TwipsToPixels(value);
+}
+
+struct ColumnDefinition {
+    const char* caption;
+    int width;
+    int alignment;
+    int dataType;
+};
+
+const ColumnDefinition kColumns[] = {
+    {"Status", 900, LynxGrid::AlignCenter, LynxGrid::TextSort},
+    {"URL", 3000, LynxGrid::AlignLeft, LynxGrid::TextSort},
+    {"Contact", 900, LynxGrid::AlignCenter, LynxGrid::TextSort},
+    {"PR", 750, LynxGrid::AlignCenter, LynxGrid::NumericSort},
+    {"Position", 900, LynxGrid::AlignCenter, LynxGrid::NumericSort},
+    {"Keyword", 1500, LynxGrid::AlignLeft, LynxGrid::TextSort},
+    {"Links In", 900, LynxGrid::AlignCenter, LynxGrid::NumericSort},
+    {"Links Out", 1050, LynxGrid::AlignCenter, LynxGrid::NumericSort},
+    {"Score", 900, LynxGrid::AlignCenter, LynxGrid::NumericSort},
+};
+
+// The part of a path after its last "/"; the whole text when it has none or its only
+// one is its first character.
+QString fileNamePart(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash > 0 ? path.mid(slash + 1) : path;
+}
+
+QString nowAsText() {
+    return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent)
+    : QMainWindow(parent), crawlerProgram_(cFernwick::DefaultProgram()) {
+    setObjectName(u"frmMain"_s);
+    setWindowTitle(kCaption + u"Untitled *"_s);
+    resize(twips(11880), twips(6615));
+
+    auto* central = new QWidget(this);
+    central->setAutoFillBackground(true);
+    QPalette background = central->palette();
+    background.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe0));
+    central->setPalette(background);
+    setCentralWidget(central);
+
+    lblListTitle_ = new QLabel(u"Preparing to Collect Data..."_s, central);
+    lblListTitle_->setObjectName(u"lblListTitle"_s);
+    lblListTitle_->setFixedHeight(twips(270));
+    lblListTitle_->setAlignment(Qt::AlignCenter);
+    lblListTitle_->setFrameShape(QFrame::Box);
+    lblListTitle_->setAutoFillBackground(true);
+    QPalette titleColours = lblListTitle_->palette();
+    titleColours.setColor(QPalette::Window, QColor(0xc0, 0xc0, 0xc0));
+    lblListTitle_->setPalette(titleColours);
+
+    grdResults_ = new LynxGrid(central);
+    grdResults_->setObjectName(u"grdResults"_s);
+    grdResults_->setFrameShape(QFrame::NoFrame);
+    for (const ColumnDefinition& column : kColumns)
+        grdResults_->AddColumn(QString::fromLatin1(column.caption), column.width, column.alignment,
+                               column.dataType);
+    grdResults_->SetRowHeightMin(300);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(twips(30));
+    layout->addWidget(lblListTitle_);
+    layout->addWidget(grdResults_);
+
+    // The collecting panel lies over the middle of the window as first shown.
+    picCollecting_ = new QFrame(central);
+    picCollecting_->setObjectName(u"picCollecting"_s);
+    picCollecting_->setGeometry(twips(3233), twips(2520), twips(5415), twips(1575));
+    picCollecting_->setFrameShape(QFrame::Panel);
+    picCollecting_->setFrameShadow(QFrame::Raised);
+    picCollecting_->setAutoFillBackground(true);
+    picCollecting_->setPalette(background);
+    QFont panelFont(u"Arial"_s);
+    panelFont.setPointSizeF(14.25);
+    panelFont.setBold(true);
+    auto* collecting = new QLabel(u"Collecting Data"_s, picCollecting_);
+    collecting->setObjectName(u"lblCollecting"_s);
+    collecting->setFont(panelFont);
+    collecting->setAlignment(Qt::AlignCenter);
+    lblDots_ = new QLabel(picCollecting_);
+    lblDots_->setObjectName(u"lblDots"_s);
+    lblDots_->setFont(panelFont);
+    lblDots_->setAlignment(Qt::AlignCenter);
+    cmdStop_ = new QPushButton(u"&Stop Collecting"_s, picCollecting_);
+    cmdStop_->setObjectName(u"cmdStop"_s);
+    auto* panelLayout = new QVBoxLayout(picCollecting_);
+    panelLayout->addWidget(collecting);
+    panelLayout->addWidget(lblDots_);
+    panelLayout->addWidget(cmdStop_, 0, Qt::AlignHCenter);
+    picCollecting_->hide();
+
+    tmrDots_ = new QTimer(this);
+    tmrDots_->setObjectName(u"tmrDots"_s);
+    tmrDots_->setInterval(1000);
+    tmrUnload_ = new QTimer(this);
+    tmrUnload_->setObjectName(u"tmrUnload"_s);
+    tmrUnload_->setInterval(500);
+
+    connect(cmdStop_, &QPushButton::clicked, this, &frmMain::Stop);
+    connect(tmrDots_, &QTimer::timeout, this, &frmMain::showDots);
+    connect(tmrUnload_, &QTimer::timeout, this, [this] {
+        tmrUnload_->stop();
+        close();
+    });
+}
+
+frmMain::~frmMain() = default;
+
+bool frmMain::IsCollecting() const {
+    return collecting_;
+}
+
+void frmMain::MarkChanged() {
+    Changed = true;
+    setWindowTitle(kCaption + fileNamePart(ReportName) + u'*');
+}
+
+void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits) {
+    ReportName = u"Untitled"_s;
+    setWindowTitle(kCaption + ReportName + u" *"_s);
+    const AppSettingsRecord& settings = AppSettings();
+    SMTPPort = TextToInteger(settings.DefaultSMTPPort).value_or(25);
+    SMTPServer = settings.DefaultSMTPServer;
+    EmailFromAddress = settings.DefaultEmailFromAddress;
+    EmailFromName = settings.DefaultEmailFromName;
+
+    if (!QFileInfo(crawlerProgram_).isExecutable()) {
+        messageboxes::Show(this,
+                           {u"The crawler program cannot be found:\n"_s + crawlerProgram_ +
+                                u"\n\nNo search can run without it; please reinstall Corvane."_s,
+                            u"Search Not Started"_s, messageboxes::Icon::Critical});
+        return;
+    }
+
+    ++generation_;
+    const int generation = generation_;
+    collecting_ = true;
+    JobsExhausted = false;
+    stopRequested_ = false;
+    ExitRequested = false;
+    pool_ = JobPool(jobs);
+    limits_ = limits;
+    picCollecting_->show();
+    picCollecting_->raise();
+    tmrDots_->start();
+
+    Crawlers.assign(std::size_t(std::max(limits.maxThreads, 1)), {});
+    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
+        auto* crawler = new cFernwick(crawlerProgram_, this);
+        crawler->SetOwnerForm(this);
+        Crawlers[i].crawler = crawler;
+        StartNextJob(i);
+        if (generation != generation_)
+            return;
+    }
+    // Nothing to search at all ends at once.
+    if (JobsExhausted)
+        dealAndComplete();
+}
+
+void frmMain::StartNextJob(std::size_t index) {
+    if (JobsExhausted)
+        return;
+    const std::optional<JobPool::Page> page = pool_.Next();
+    if (!page) {
+        JobsExhausted = true;
+        return;
+    }
+    Crawlers[index].page = page;
+    // Each call below serves the crawlers' callbacks while it waits; one of them may end
+    // the collection, which releases this crawler only once the calls have unwound.
+    const int generation = generation_;
+    cFernwick* crawler = Crawlers[index].crawler;
+    crawler->SetKeyWord(page->keyWord);
+    crawler->SetStartPage(page->page);
+    crawler->SetMaxGoogleRank(limits_.PositionLimit());
+    crawler->SetMinLinks(limits_.minLinks);
+    crawler->SetMinPageRank(limits_.minPageRank);
+    crawler->SetCountOutbound(page->countOutbound);
+    if (generation == generation_)
+        crawler->StartCrawl();
+}
+
+void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, const QString& Keyword,
+                           int Links, int LinksOut) {
+    if (!collecting_)
+        return;
+    Changed = true;
+    QString keyword = Keyword;
+    keyword.replace(u"link:"_s, u"Links to: "_s, Qt::CaseInsensitive);
+
+    const int row = grdResults_->AddItem();
+    grdResults_->SetCellText(row, ColStatus, QString());
+    for (const auto& [column, text] :
+         {std::pair{ColURL, URL}, std::pair{ColContact, u"Contact"_s}}) {
+        grdResults_->SetCellText(row, column, text);
+        grdResults_->SetCellFontUnderline(row, column, true);
+        grdResults_->SetCellForeColor(row, column, kLinkBlue);
+    }
+    grdResults_->SetCellText(row, ColPR, qint64(PageRank));
+    grdResults_->SetCellText(row, ColPosition, qint64(GoogleRank));
+    grdResults_->SetCellText(row, ColKeyword, keyword);
+    grdResults_->SetCellText(row, ColLinksIn, qint64(Links));
+    if (LinksOut == -1)
+        grdResults_->SetCellText(row, ColLinksOut, u"No Data"_s);
+    else
+        grdResults_->SetCellText(row, ColLinksOut, qint64(LinksOut));
+    grdResults_->SetCellText(row, ColScore,
+                             qint64(ResultScore(GoogleRank, PageRank, Links, LinksOut)));
+
+    lblListTitle_->setText(
+        u"Results Displayed: %1  Data Collected at: %2"_s.arg(grdResults_->ItemCount())
+            .arg(nowAsText()));
+    if (limits_.maxResults > 0 && grdResults_->ItemCount() >= limits_.maxResults)
+        Stop();
+}
+
+void frmMain::OnComplete() {
+    // A page that completes while the crawlers are being stopped starts nothing new: the
+    // collection ends with the last stop.
+    if (collecting_ && !stopRequested_)
+        dealAndComplete();
+}
+
+void frmMain::dealAndComplete() {
+    const int generation = generation_;
+    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
+        cFernwick* crawler = Crawlers[i].crawler;
+        // A crawler whose process is gone is released when its stop arrives.
+        if (crawler == nullptr || !crawler->LostReason().isEmpty())
+            continue;
+        const bool working = crawler->Working();
+        if (generation != generation_)
+            return;
+        if (!working) {
+            StartNextJob(i);
+            if (generation != generation_)
+                return;
+        }
+    }
+    if (!JobsExhausted)
+        return;
+    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
+        cFernwick* crawler = Crawlers[i].crawler;
+        if (crawler == nullptr || !crawler->LostReason().isEmpty())
+            continue;
+        const bool working = crawler->Working();
+        if (generation != generation_ || working)
+            return;
+    }
+    FinishCollecting();
+    messageboxes::Show(this, {u"Data Collection Complete..."_s, u"Collection Complete!"_s,
+                              messageboxes::Icon::Information});
+}
+
+void frmMain::Stop() {
+    if (!collecting_)
+        return;
+    stopRequested_ = true;
+    const int generation = generation_;
+    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
+        if (cFernwick* crawler = Crawlers[i].crawler)
+            crawler->StopCrawl(); // answered by OnStop, within the call
+        if (generation != generation_)
+            return;
+    }
+}
+
+void frmMain::OnStop() {
+    if (!collecting_)
+        return;
+    if (!stopRequested_) {
+        releaseLostCrawlers();
+        return;
+    }
+    const int generation = generation_;
+    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
+        cFernwick* crawler = Crawlers[i].crawler;
+        if (crawler == nullptr)
+            continue;
+        const bool stopped = crawler->Stopped();
+        if (generation != generation_ || !stopped)
+            return;
+    }
+    FinishCollecting();
+    if (ExitRequested)
+        tmrUnload_->start();
+}
+
+void frmMain::releaseLostCrawlers() {
+    QStringList lost;
+    for (Crawler& entry : Crawlers) {
+        if (entry.crawler == nullptr || entry.crawler->LostReason().isEmpty())
+            continue;
+        QString what = entry.crawler->LostReason();
+        if (entry.page)
+            what += u" (it was searching page %1 of \"%2\")"_s.arg(entry.page->page + 1)
+                        .arg(entry.page->keyWord);
+        lost << what;
+        entry.crawler->deleteLater();
+        entry.crawler = nullptr;
+    }
+    if (lost.isEmpty())
+        return;
+    const bool anyLeft = std::any_of(Crawlers.begin(), Crawlers.end(),
+                                     [](const Crawler& entry) { return entry.crawler != nullptr; });
+    QString text = u"A crawler stopped working: "_s + lost.join(u"; "_s) + u"\n\n"_s;
+    if (!anyLeft) {
+        FinishCollecting();
+        text += u"No crawler is left, so the search has ended."_s;
+        messageboxes::Show(this, {text, u"Crawler Stopped"_s, messageboxes::Icon::Exclamation});
+        return;
+    }
+    text += u"The search goes on with the other crawlers; the results of that page are missing."_s;
+    const int generation = generation_;
+    messageboxes::Show(this, {text, u"Crawler Stopped"_s, messageboxes::Icon::Exclamation});
+    // The lost crawler may have been the last one working.
+    if (generation == generation_ && !stopRequested_)
+        dealAndComplete();
+}
+
+void frmMain::FinishCollecting() {
+    ++generation_;
+    collecting_ = false;
+    // Released once no call of theirs is under way any more.
+    for (Crawler& entry : Crawlers) {
+        if (entry.crawler != nullptr)
+            entry.crawler->deleteLater();
+    }
+    Crawlers.clear();
+    picCollecting_->hide();
+    tmrDots_->stop();
+    grdResults_->Sort(ColPR, LynxGrid::SortDescending);
+}
+
+void frmMain::showDots() {
+    DotCount = DotCount >= kDotsLimit ? 1 : DotCount + 1;
+    lblDots_->setText(u" ."_s.repeated(DotCount));
+    picCollecting_->raise();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (collecting_) {
+        event->ignore();
+        const messageboxes::Answer answer = messageboxes::Show(
+            this, {u"Data collection in progress, are you sure you want to exit now?"_s,
+                   u"Exit Program?"_s, messageboxes::Icon::Question, messageboxes::Buttons::YesNo,
+                   messageboxes::Answer::No});
+        if (answer == messageboxes::Answer::Yes) {
+            ExitRequested = true;
+            Stop();
+        }
+        return;
+    }
+    event->accept();
+    emit Closed();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    const int urlWidth = LynxGrid::PixelsToTwips(grdResults_->width()) - kOtherColumnsTwips;
+    grdResults_->SetColWidth(ColURL, std::max(urlWidth, 1500));
+}

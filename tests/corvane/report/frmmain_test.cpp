@@ -1,0 +1,255 @@
+// The results window running searches with real crawler processes against the
+// simulated web: rows and scores, the dealing of pages, the result limit, stopping,
+// closing during a search, and crawlers that cannot run or die.
+#include "corvane/app/appsettings.h"
+#include "corvane/platform/lynxgrid.h"
+#include "corvane/report/frmmain.h"
+#include "qtprinters.h"
+#include "support/scriptedprompts.h"
+#include "support/simweb.h"
+#include "support/waiting.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using messageboxes::Answer;
+using messageboxes::Buttons;
+using messageboxes::Icon;
+
+namespace {
+
+const messageboxes::Message kComplete{u"Data Collection Complete..."_s, u"Collection Complete!"_s,
+                                      Icon::Information};
+
+QJsonObject scenario(const char* json) {
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+SearchLimits limits(int maxResults, int maxPosition, int threads, int minPageRank, int minLinks) {
+    return {maxResults, maxPosition, threads, minPageRank, minLinks};
+}
+
+// The crawler processes this test program started, by process id.
+QList<pid_t> crawlerProcesses() {
+    QList<pid_t> found;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ..."
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (line.contains("(fernwick)") && fields.size() > 1 && fields[1].toInt() == getpid())
+            found << pid_t(entry.toInt());
+    }
+    return found;
+}
+
+class ResultsWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        window_ = std::make_unique<frmMain>();
+        window_->SetCrawlerProgram(QStringLiteral(FERNWICK_PROGRAM));
+        window_->show();
+        grid_ = window_->findChild<LynxGrid*>(u"grdResults"_s);
+        ASSERT_NE(grid_, nullptr);
+    }
+
+    void search(const QString& keywords, const SearchLimits& l) {
+        window_->StartJobs(BuildJobs(keywords, l.maxPosition, false), l);
+    }
+    bool waitForTheEnd(std::chrono::milliseconds limit = 30s) {
+        return WaitUntil([this] { return !window_->IsCollecting(); }, limit);
+    }
+    QStringList row(int index) const {
+        QStringList cells;
+        for (int column = 0; column <= frmMain::ColScore; ++column)
+            cells << grid_->CellText(index, column);
+        return cells;
+    }
+    QString title() const { return window_->findChild<QLabel*>(u"lblListTitle"_s)->text(); }
+    bool panelShown() const {
+        return window_->findChild<QWidget*>(u"picCollecting"_s)->isVisible();
+    }
+
+    std::unique_ptr<frmMain> window_;
+    LynxGrid* grid_ = nullptr;
+};
+
+TEST_F(ResultsWindow, ASearchFillsTheGridWithScoredRowsSortedByPageRank) {
+    SimWeb web(scenario(R"({
+      "search": {"blue widgets": {"results": [
+          {"url": "http://www.a.example/"}, {"url": "http://www.b.example/"},
+          {"url": "http://www.c.example/"}, {"url": "http://www.d.example/"}]},
+        "link:www.t.example": {"total": 40, "results": [{"url": "http://www.e.example/"}]}},
+      "sites": {"www.a.example": {"rank": 4, "links": 250}, "www.b.example": {"rank": 6, "links": 25},
+                "www.c.example": {"rank": 1, "links": 900}, "www.d.example": {"rank": 5, "links": 5},
+                "www.e.example": {"rank": 3, "links": 15}, "www.t.example": {"rank": 7}}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    search(u"blue widgets\nwww.t.example"_s, limits(100, 100, 2, 3, 10));
+    EXPECT_EQ(window_->windowTitle(), u"Corvane Search Results - Untitled *"_s);
+    EXPECT_TRUE(panelShown());
+    ASSERT_TRUE(waitForTheEnd());
+
+    // c falls below the page rank, d below the links; sorted by PR, highest first.
+    ASSERT_EQ(grid_->ItemCount(), 4);
+    EXPECT_EQ(row(0), (QStringList{u""_s, u"www.t.example"_s, u"Contact"_s, u"7"_s, u"0"_s,
+                                   u"Original URL"_s, u"40"_s, u"No Data"_s, u"389"_s}));
+    EXPECT_EQ(row(1), (QStringList{u""_s, u"http://www.b.example/"_s, u"Contact"_s, u"6"_s, u"2"_s,
+                                   u"blue widgets"_s, u"25"_s, u"No Data"_s, u"348"_s}));
+    EXPECT_EQ(row(2), (QStringList{u""_s, u"http://www.a.example/"_s, u"Contact"_s, u"4"_s, u"1"_s,
+                                   u"blue widgets"_s, u"250"_s, u"No Data"_s, u"365"_s}));
+    EXPECT_EQ(row(3), (QStringList{u""_s, u"http://www.e.example/"_s, u"Contact"_s, u"3"_s, u"1"_s,
+                                   u"Links to: www.t.example"_s, u"15"_s, u"No Data"_s, u"332"_s}));
+    for (int column : {int(frmMain::ColURL), int(frmMain::ColContact)}) {
+        EXPECT_TRUE(grid_->CellFontUnderline(0, column));
+        EXPECT_EQ(grid_->CellForeColor(0, column), QColor(0, 0, 255));
+    }
+    EXPECT_TRUE(title().startsWith(u"Results Displayed: 4  Data Collected at: "_s))
+        << title().toStdString();
+    EXPECT_FALSE(panelShown());
+    EXPECT_TRUE(window_->Changed);
+    EXPECT_TRUE(WaitUntil([] { return crawlerProcesses().isEmpty(); }, 5s));
+}
+
+TEST_F(ResultsWindow, DealsEveryPageOfEveryPhraseBreadthFirst) {
+    SimWeb web(scenario(R"({})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    search(u"one\ntwo\nthree"_s, limits(100, 250, 2, 3, 10));
+    ASSERT_TRUE(waitForTheEnd());
+
+    QStringList pages;
+    for (const QJsonObject& request : web.requests())
+        pages << request.value("url"_L1).toString().remove(u"http://www.google.com/search?as_q="_s);
+    EXPECT_EQ(pages,
+              (QStringList{
+                  u"one&filter=0&num=100"_s, u"two&filter=0&num=100"_s, u"three&filter=0&num=100"_s,
+                  u"one&filter=0&num=100&start=100"_s, u"two&filter=0&num=100&start=100"_s,
+                  u"three&filter=0&num=100&start=100"_s, u"one&filter=0&num=100&start=200"_s,
+                  u"two&filter=0&num=100&start=200"_s, u"three&filter=0&num=100&start=200"_s}));
+}
+
+TEST_F(ResultsWindow, MoreThreadsThanPagesLeaveTheRestIdle) {
+    SimWeb web(scenario(R"({})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    search(u"one"_s, limits(100, 100, 5, 3, 10));
+    ASSERT_TRUE(waitForTheEnd());
+    EXPECT_EQ(web.requests().size(), 1);
+}
+
+TEST_F(ResultsWindow, TheResultLimitStopsTheSearchAtItsRowWithoutTheCompletionMessage) {
+    QJsonArray results;
+    QJsonObject sites;
+    for (int i = 1; i <= 8; ++i) {
+        const QString host = u"www.r%1.example"_s.arg(i);
+        results.append(QJsonObject{{"url", u"http://"_s + host + u'/'}});
+        sites.insert(host, QJsonObject{{"rank", 5}, {"links", 50}});
+    }
+    SimWeb web(QJsonObject{{"search", QJsonObject{{"red", QJsonObject{{"results", results}}}}},
+                           {"sites", sites}});
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts; // no message at all
+    search(u"red"_s, limits(5, 100, 1, 3, 10));
+    ASSERT_TRUE(waitForTheEnd());
+    PumpFor(500ms);
+    EXPECT_EQ(grid_->ItemCount(), 5);
+    EXPECT_FALSE(panelShown());
+}
+
+// Every answer of the search host comes after 3 s: crawlers are busy when the user acts.
+const char* const kSlowSearch = R"({"search": {"red": {"delay_ms": 3000,
+    "results": [{"url": "http://www.a.example/"}]}}})";
+
+TEST_F(ResultsWindow, StopEndsTheSearchOnceEveryCrawlerHasStopped) {
+    SimWeb web(scenario(kSlowSearch));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts; // stopping shows no message
+    search(u"red\nblue"_s, limits(100, 100, 2, 3, 10));
+    ASSERT_TRUE(WaitUntil([&] { return web.requests().size() == 2; }));
+    window_->findChild<QPushButton*>(u"cmdStop"_s)->click();
+    EXPECT_FALSE(window_->IsCollecting());
+    EXPECT_FALSE(panelShown());
+    EXPECT_EQ(grid_->ItemCount(), 0);
+    EXPECT_TRUE(WaitUntil([] { return crawlerProcesses().isEmpty(); }, 5s));
+}
+
+TEST_F(ResultsWindow, ClosingDuringASearchAsksAndStopsFirstOnYes) {
+    SimWeb web(scenario(kSlowSearch));
+    web.useAsSystemProxy();
+    QSignalSpy closed(window_.get(), &frmMain::Closed);
+    const messageboxes::Message question{
+        u"Data collection in progress, are you sure you want to exit now?"_s, u"Exit Program?"_s,
+        Icon::Question, Buttons::YesNo, Answer::No};
+    search(u"red"_s, limits(100, 100, 1, 3, 10));
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect(question, Answer::No);
+        EXPECT_FALSE(window_->close());
+    }
+    EXPECT_TRUE(window_->IsCollecting());
+    EXPECT_TRUE(window_->isVisible());
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect(question, Answer::Yes);
+        EXPECT_FALSE(window_->close()); // closes once the crawlers have stopped
+        EXPECT_FALSE(window_->IsCollecting());
+        ASSERT_TRUE(WaitUntil([&] { return closed.count() == 1; }, 3s));
+    }
+    EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(ResultsWindow, AMissingCrawlerProgramIsReportedAndNoSearchStarts) {
+    window_->SetCrawlerProgram(u"/nonexistent/fernwick"_s);
+    ScriptedPrompts prompts;
+    prompts.Expect(
+        {u"The crawler program cannot be found:\n/nonexistent/fernwick\n\nNo search can run without it; please reinstall Corvane."_s,
+         u"Search Not Started"_s, Icon::Critical},
+        Answer::Ok);
+    search(u"red"_s, limits(100, 100, 3, 3, 10));
+    EXPECT_FALSE(window_->IsCollecting());
+    EXPECT_FALSE(panelShown());
+}
+
+TEST_F(ResultsWindow, ACrawlerThatDiesIsReportedAndTheSearchGoesOnWithoutIt) {
+    SimWeb web(scenario(kSlowSearch));
+    web.useAsSystemProxy();
+    search(u"red\nblue"_s, limits(100, 100, 2, 3, 10));
+    ASSERT_TRUE(WaitUntil([&] { return web.requests().size() == 2; }));
+    QList<pid_t> crawlers = crawlerProcesses();
+    ASSERT_EQ(crawlers.size(), 2);
+    std::sort(crawlers.begin(), crawlers.end()); // the first started searches "red"
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect(
+            {u"A crawler stopped working: the child crashed (it was searching page 1 of "
+             u"\"red\")\n\n"
+             u"The search goes on with the other crawlers; the results of that page are missing."_s,
+             u"Crawler Stopped"_s, Icon::Exclamation},
+            Answer::Ok);
+        prompts.Expect(kComplete, Answer::Ok);
+        ASSERT_EQ(::kill(crawlers.first(), SIGKILL), 0);
+        ASSERT_TRUE(waitForTheEnd(10s));
+    }
+    EXPECT_TRUE(WaitUntil([] { return crawlerProcesses().isEmpty(); }, 5s));
+}
+
+} // namespace
