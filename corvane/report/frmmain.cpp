@@ -56,8 +56,17 @@ QString fileNamePart(const QString& path) {
     return slash > 0 ? path.mid(slash + 1) : path;
 }
 
+// The current date and time in the system's short format. Formatting a date costs more
+// than adding a row, so the text is made again only when the second has changed.
 QString nowAsText() {
-    return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    static qint64 second = -1;
+    static QString text;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        text = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    }
+    return text;
 }
 
 } // namespace
@@ -181,11 +190,14 @@ void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits
     picCollecting_->raise();
     tmrDots_->start();
 
+    // Every process is started before the first is given its page, so that they start
+    // up side by side.
     Crawlers.assign(std::size_t(std::max(limits.maxThreads, 1)), {});
+    for (Crawler& entry : Crawlers) {
+        entry.crawler = new cFernwick(crawlerProgram_, this);
+        entry.crawler->SetOwnerForm(this);
+    }
     for (std::size_t i = 0; i < Crawlers.size(); ++i) {
-        auto* crawler = new cFernwick(crawlerProgram_, this);
-        crawler->SetOwnerForm(this);
-        Crawlers[i].crawler = crawler;
         StartNextJob(i);
         if (generation != generation_)
             return;
@@ -203,7 +215,9 @@ void frmMain::StartNextJob(std::size_t index) {
         JobsExhausted = true;
         return;
     }
+    ++pagesDealt_;
     Crawlers[index].page = page;
+    Crawlers[index].dealing = true;
     // Each call below serves the crawlers' callbacks while it waits; one of them may end
     // the collection, which releases this crawler only once the calls have unwound.
     const int generation = generation_;
@@ -214,14 +228,15 @@ void frmMain::StartNextJob(std::size_t index) {
     crawler->SetMinLinks(limits_.minLinks);
     crawler->SetMinPageRank(limits_.minPageRank);
     crawler->SetCountOutbound(page->countOutbound);
+    if (generation != generation_)
+        return;
+    crawler->StartCrawl();
     if (generation == generation_)
-        crawler->StartCrawl();
+        Crawlers[index].dealing = false;
 }
 
 void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, const QString& Keyword,
                            int Links, int LinksOut) {
-    if (!collecting_)
-        return;
     Changed = true;
     QString keyword = Keyword;
     keyword.replace(u"link:"_s, u"Links to: "_s, Qt::CaseInsensitive);
@@ -260,16 +275,21 @@ void frmMain::OnComplete() {
 }
 
 void frmMain::dealAndComplete() {
+    // Asking a crawler whether it works serves the other crawlers' callbacks meanwhile,
+    // and those may give pages out: an answer is only trusted when no page was given out
+    // while it was on its way. A crawler passed over for that reason is dealt with by
+    // the completion of the page just given out.
     const int generation = generation_;
     for (std::size_t i = 0; i < Crawlers.size(); ++i) {
         cFernwick* crawler = Crawlers[i].crawler;
         // A crawler whose process is gone is released when its stop arrives.
-        if (crawler == nullptr || !crawler->LostReason().isEmpty())
+        if (crawler == nullptr || Crawlers[i].dealing || !crawler->LostReason().isEmpty())
             continue;
+        const quint64 dealt = pagesDealt_;
         const bool working = crawler->Working();
         if (generation != generation_)
             return;
-        if (!working) {
+        if (!working && dealt == pagesDealt_) {
             StartNextJob(i);
             if (generation != generation_)
                 return;
@@ -277,14 +297,19 @@ void frmMain::dealAndComplete() {
     }
     if (!JobsExhausted)
         return;
+    const quint64 dealt = pagesDealt_;
     for (std::size_t i = 0; i < Crawlers.size(); ++i) {
         cFernwick* crawler = Crawlers[i].crawler;
         if (crawler == nullptr || !crawler->LostReason().isEmpty())
             continue;
+        if (Crawlers[i].dealing)
+            return;
         const bool working = crawler->Working();
         if (generation != generation_ || working)
             return;
     }
+    if (dealt != pagesDealt_)
+        return;
     FinishCollecting();
     messageboxes::Show(this, {u"Data Collection Complete..."_s, u"Collection Complete!"_s,
                               messageboxes::Icon::Information});

@@ -71,6 +71,9 @@ private:
     struct Crawler {
         cFernwick* crawler = nullptr;
         std::optional<JobPool::Page> page; // what it was given last
+        // Being given a page: its calls serve other crawlers' callbacks, which must
+        // neither give it another page nor take it for idle.
+        bool dealing = false;
     };
 
     void StartNextJob(std::size_t index);
@@ -98,6 +101,7 @@ private:
     int DotCount = 0;
     bool ExitRequested = false;
     bool stopRequested_ = false;
+    quint64 pagesDealt_ = 0;
     // Counts collections; a step that finds it changed after a call into a crawler
     // knows that the collection it served has ended meanwhile.
     int generation_ = 0;

@@ -146,6 +146,26 @@ TEST_F(ResultsWindow, DealsEveryPageOfEveryPhraseBreadthFirst) {
                   u"two&filter=0&num=100&start=200"_s, u"three&filter=0&num=100&start=200"_s}));
 }
 
+TEST_F(ResultsWindow, ManyCrawlersSearchEveryPageExactlyOnce) {
+    // Completions arrive while other crawlers are being asked and given pages.
+    SimWeb web(scenario(R"({"delay_ms": 50})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    QStringList phrases;
+    for (int i = 1; i <= 30; ++i)
+        phrases << u"phrase%1"_s.arg(i);
+    search(phrases.join(u'\n'), limits(100, 100, 10, 3, 10));
+    ASSERT_TRUE(waitForTheEnd());
+
+    QStringList asked;
+    for (const QJsonObject& request : web.requests())
+        asked << request.value("url"_L1).toString().section(u'=', 1, 1).section(u'&', 0, 0);
+    asked.sort();
+    phrases.sort();
+    EXPECT_EQ(asked, phrases);
+}
+
 TEST_F(ResultsWindow, MoreThreadsThanPagesLeaveTheRestIdle) {
     SimWeb web(scenario(R"({})"));
     web.useAsSystemProxy();

@@ -1,0 +1,194 @@
+// The results window at work, measured in one run:
+//  - 100,000 results added through OnGoodResult with the window shown, then sorted by
+//    page rank, each against the same work on a QTableWidget (what a quick results
+//    window would use);
+//  - a search of 20 pages with 10 crawlers against the simulated web, where every
+//    search page waits a fixed delay, against the ideal for that many crawlers: two
+//    rounds of the crawler's 500 ms timer and the page's delay.
+#include "corvane/app/appsettings.h"
+#include "corvane/platform/lynxgrid.h"
+#include "corvane/platform/messageboxes.h"
+#include "corvane/report/frmmain.h"
+#include "support/simweb.h"
+#include "support/waiting.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTableWidget>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kResults = 100000;
+constexpr int kPages = 20;
+constexpr int kThreads = 10;
+constexpr int kPageDelayMs = 100;
+constexpr int kSearchTimerMs = 500;
+
+struct Result {
+    QString url;
+    int pageRank;
+    int position;
+    int links;
+};
+
+Result resultNumber(int i) {
+    return {u"http://www.site%1.example/"_s.arg(i), (i * 7) % 11, i % 100 + 1, (i * 13) % 5000};
+}
+
+void processEvents(int i) {
+    if (i % 1000 == 0)
+        QApplication::processEvents();
+}
+
+// What a quick results window would do for each result, on a QTableWidget.
+class TableWidgetWindow {
+public:
+    TableWidgetWindow() {
+        table_.setColumnCount(9);
+        table_.setHorizontalHeaderLabels({u"Status"_s, u"URL"_s, u"Contact"_s, u"PR"_s,
+                                          u"Position"_s, u"Keyword"_s, u"Links In"_s,
+                                          u"Links Out"_s, u"Score"_s});
+        table_.setSelectionBehavior(QAbstractItemView::SelectRows);
+        table_.verticalHeader()->hide();
+        table_.resize(800, 400);
+        title_.show();
+        table_.show();
+    }
+
+    void add(const Result& r) {
+        const int row = table_.rowCount();
+        table_.insertRow(row);
+        QFont underlined = table_.font();
+        underlined.setUnderline(true);
+        auto text = [&](int column, const QString& value, bool link = false) {
+            auto* item = new QTableWidgetItem(value);
+            if (link) {
+                item->setFont(underlined);
+                item->setForeground(QColor(0, 0, 255));
+            }
+            table_.setItem(row, column, item);
+        };
+        auto number = [&](int column, int value) {
+            auto* item = new QTableWidgetItem;
+            item->setData(Qt::DisplayRole, value);
+            table_.setItem(row, column, item);
+        };
+        text(0, QString());
+        text(1, r.url, true);
+        text(2, u"Contact"_s, true);
+        number(3, r.pageRank);
+        number(4, r.position);
+        text(5, u"blue widgets"_s);
+        number(6, r.links);
+        text(7, u"No Data"_s);
+        number(8, r.pageRank * 10);
+        title_.setText(u"Results Displayed: %1  Data Collected at: now"_s.arg(table_.rowCount()));
+    }
+
+    void sortByPageRank() { table_.sortItems(3, Qt::DescendingOrder); }
+
+private:
+    QLabel title_;
+    QTableWidget table_;
+};
+
+double measureMs(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void printFigures(const char* what, double ours, double theirs) {
+    std::printf("%s: results window %.1f ms, QTableWidget %.1f ms\n", what, ours, theirs);
+    std::printf("%s: QTableWidget / results window: %.2f\n", what, theirs / ours);
+}
+
+void measureResults() {
+    frmMain window;
+    window.show();
+    TableWidgetWindow quick;
+    QApplication::processEvents();
+
+    const double ourFill = measureMs([&] {
+        for (int i = 0; i < kResults; ++i) {
+            const Result r = resultNumber(i);
+            window.OnGoodResult(r.url, r.pageRank, r.position, u"blue widgets"_s, r.links, -1);
+            processEvents(i);
+        }
+    });
+    const double theirFill = measureMs([&] {
+        for (int i = 0; i < kResults; ++i) {
+            quick.add(resultNumber(i));
+            processEvents(i);
+        }
+    });
+    printFigures("adding 100,000 results", ourFill, theirFill);
+
+    auto* grid = window.findChild<LynxGrid*>(u"grdResults"_s);
+    const double ourSort = measureMs([&] {
+        grid->Sort(frmMain::ColPR, LynxGrid::SortDescending);
+        QApplication::processEvents();
+    });
+    const double theirSort = measureMs([&] {
+        quick.sortByPageRank();
+        QApplication::processEvents();
+    });
+    printFigures("sorting 100,000 results by PR", ourSort, theirSort);
+}
+
+bool measureSearch() {
+    SimWeb web(QJsonObject{{"delay_ms", kPageDelayMs}});
+    web.useAsSystemProxy();
+    // The completion message is answered at once.
+    const messageboxes::Presenter previous = messageboxes::SetPresenter(
+        [](QWidget*, const messageboxes::Message&) { return messageboxes::Answer::Ok; });
+    frmMain window;
+    window.SetCrawlerProgram(QStringLiteral(FERNWICK_PROGRAM));
+    QList<SearchJob> jobs;
+    for (int i = 1; i <= kPages; ++i)
+        jobs.append({u"phrase %1"_s.arg(i), 0, 0, false});
+
+    QElapsedTimer clock;
+    clock.start();
+    window.StartJobs(jobs, {100, 100, kThreads, 0, 0});
+    const bool finished =
+        WaitUntil([&] { return !window.IsCollecting(); }, std::chrono::seconds(60));
+    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
+    messageboxes::SetPresenter(previous);
+    if (!finished || web.requests().size() != kPages) {
+        std::fprintf(stderr, "results_bench: the search did not finish its %d pages (%lld asked)\n",
+                     kPages, static_cast<long long>(web.requests().size()));
+        return false;
+    }
+    const double ideal = double(kPages / kThreads) * (kSearchTimerMs + kPageDelayMs);
+    std::printf("search of %d pages with %d crawlers: %.1f ms, ideal %.1f ms\n", kPages, kThreads,
+                elapsed, ideal);
+    std::printf("search of %d pages with %d crawlers: elapsed / ideal: %.3f\n", kPages, kThreads,
+                elapsed / ideal);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        measureResults();
+        if (!measureSearch())
+            return EXIT_FAILURE;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "results_bench: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}
