@@ -260,11 +260,21 @@ void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, con
     grdResults_->SetCellText(row, ColScore,
                              qint64(ResultScore(GoogleRank, PageRank, Links, LinksOut)));
 
+    // The title changes with every result, but the user sees it only when the window
+    // paints: it is set once per pass of the event loop, not once per result.
+    if (!titlePending_) {
+        titlePending_ = true;
+        QMetaObject::invokeMethod(this, &frmMain::showTitle, Qt::QueuedConnection);
+    }
+    if (limits_.maxResults > 0 && grdResults_->ItemCount() >= limits_.maxResults)
+        Stop();
+}
+
+void frmMain::showTitle() {
+    titlePending_ = false;
     lblListTitle_->setText(
         u"Results Displayed: %1  Data Collected at: %2"_s.arg(grdResults_->ItemCount())
             .arg(nowAsText()));
-    if (limits_.maxResults > 0 && grdResults_->ItemCount() >= limits_.maxResults)
-        Stop();
 }
 
 void frmMain::OnComplete() {
@@ -390,6 +400,8 @@ void frmMain::FinishCollecting() {
             entry.crawler->deleteLater();
     }
     Crawlers.clear();
+    if (titlePending_)
+        showTitle();
     picCollecting_->hide();
     tmrDots_->stop();
     grdResults_->Sort(ColPR, LynxGrid::SortDescending);

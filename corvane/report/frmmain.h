@@ -83,6 +83,7 @@ private:
     void FinishCollecting();
     void releaseLostCrawlers();
     void showDots();
+    void showTitle();
 
     LynxGrid* grdResults_;
     QLabel* lblListTitle_;
@@ -101,6 +102,7 @@ private:
     int DotCount = 0;
     bool ExitRequested = false;
     bool stopRequested_ = false;
+    bool titlePending_ = false;
     quint64 pagesDealt_ = 0;
     // Counts collections; a step that finds it changed after a call into a crawler
     // knows that the collection it served has ended meanwhile.

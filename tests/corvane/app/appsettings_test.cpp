@@ -188,13 +188,12 @@ TEST_F(AppSettingsTest, RestoringDefaultsResetsTheSearchFieldsOnly) {
     RestoreDefaultSettings();
 
     AppSettingsRecord expected = Changed();
-    const AppSettingsRecord defaults;
-    expected.MaxRank = defaults.MaxRank;
-    expected.MaxResults = defaults.MaxResults;
-    expected.MaxThreads = defaults.MaxThreads;
-    expected.MinPR = defaults.MinPR;
-    expected.MinInboundLinks = defaults.MinInboundLinks;
-    expected.CountOutbound = defaults.CountOutbound;
+    expected.MaxRank = 100;
+    expected.MaxResults = 100;
+    expected.MaxThreads = 1;
+    expected.MinPR = 3;
+    expected.MinInboundLinks = 10;
+    expected.CountOutbound = false;
     EXPECT_EQ(AppSettings(), expected);
     EXPECT_FALSE(QFile::exists(SettingsPath())) << "restoring writes nothing";
 }
