@@ -239,10 +239,10 @@ void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, con
                            int Links, int LinksOut) {
     Changed = true;
     QString keyword = Keyword;
-    keyword.replace(u"link:"_s, u"Links to: "_s, Qt::CaseInsensitive);
+    if (keyword.contains(u"link:"_s, Qt::CaseInsensitive))
+        keyword.replace(u"link:"_s, u"Links to: "_s, Qt::CaseInsensitive);
 
-    const int row = grdResults_->AddItem();
-    grdResults_->SetCellText(row, ColStatus, QString());
+    const int row = grdResults_->AddItem(); // its Status is empty
     for (const auto& [column, text] :
          {std::pair{ColURL, URL}, std::pair{ColContact, u"Contact"_s}}) {
         grdResults_->SetCellText(row, column, text);
