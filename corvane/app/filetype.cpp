@@ -46,7 +46,7 @@ void Run(const QString& program, const QStringList& arguments) {
         RunTool(program, arguments);
 }
 
-// Characters that make an Exec argument need quotes (Desktop Entry Specification).
+// Characters that make an Exec argument need quotes, by the rules of desktop entry files.
 bool IsReservedInExec(QChar c) {
     return u" \t\n\"'\\><~|&;$*?#()`"_s.contains(c);
 }
