@@ -179,7 +179,6 @@ void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits
     }
 
     ++generation_;
-    const int generation = generation_;
     collecting_ = true;
     JobsExhausted = false;
     stopRequested_ = false;
@@ -197,14 +196,8 @@ void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits
         entry.crawler = new cFernwick(crawlerProgram_, this);
         entry.crawler->SetOwnerForm(this);
     }
-    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
-        StartNextJob(i);
-        if (generation != generation_)
-            return;
-    }
-    // Nothing to search at all ends at once.
-    if (JobsExhausted)
-        dealAndComplete();
+    // Each idle crawler in turn takes the next page; nothing to search ends at once.
+    dealAndComplete();
 }
 
 void frmMain::StartNextJob(std::size_t index) {
@@ -217,7 +210,6 @@ void frmMain::StartNextJob(std::size_t index) {
     }
     ++pagesDealt_;
     Crawlers[index].page = page;
-    Crawlers[index].dealing = true;
     // Each call below serves the crawlers' callbacks while it waits; one of them may end
     // the collection, which releases this crawler only once the calls have unwound.
     const int generation = generation_;
@@ -228,11 +220,8 @@ void frmMain::StartNextJob(std::size_t index) {
     crawler->SetMinLinks(limits_.minLinks);
     crawler->SetMinPageRank(limits_.minPageRank);
     crawler->SetCountOutbound(page->countOutbound);
-    if (generation != generation_)
-        return;
-    crawler->StartCrawl();
     if (generation == generation_)
-        Crawlers[index].dealing = false;
+        crawler->StartCrawl();
 }
 
 void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, const QString& Keyword,
@@ -285,26 +274,34 @@ void frmMain::OnComplete() {
 }
 
 void frmMain::dealAndComplete() {
-    // Asking a crawler whether it works serves the other crawlers' callbacks meanwhile,
-    // and those may give pages out: an answer is only trusted when no page was given out
-    // while it was on its way. A crawler passed over for that reason is dealt with by
-    // the completion of the page just given out.
-    const int generation = generation_;
-    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
-        cFernwick* crawler = Crawlers[i].crawler;
-        // A crawler whose process is gone is released when its stop arrives.
-        if (crawler == nullptr || Crawlers[i].dealing || !crawler->LostReason().isEmpty())
-            continue;
-        const quint64 dealt = pagesDealt_;
-        const bool working = crawler->Working();
-        if (generation != generation_)
-            return;
-        if (!working && dealt == pagesDealt_) {
-            StartNextJob(i);
-            if (generation != generation_)
-                return;
-        }
+    // Asking a crawler whether it works serves the other crawlers' callbacks meanwhile.
+    // Pages are given out by one loop at a time, so that crawlers start their pages in
+    // the order the pool deals them: a completion that arrives while the loop runs only
+    // makes it go round once more.
+    if (dealingPages_) {
+        dealAgain_ = true;
+        return;
     }
+    const int generation = generation_;
+    dealingPages_ = true;
+    do {
+        dealAgain_ = false;
+        for (std::size_t i = 0; i < Crawlers.size(); ++i) {
+            cFernwick* crawler = Crawlers[i].crawler;
+            // A crawler whose process is gone is released when its stop arrives.
+            if (crawler == nullptr || !crawler->LostReason().isEmpty())
+                continue;
+            const bool working = crawler->Working();
+            if (generation != generation_)
+                return; // the collection ended meanwhile
+            if (!working) {
+                StartNextJob(i);
+                if (generation != generation_)
+                    return;
+            }
+        }
+    } while (dealAgain_);
+    dealingPages_ = false;
     if (!JobsExhausted)
         return;
     const quint64 dealt = pagesDealt_;
@@ -312,8 +309,6 @@ void frmMain::dealAndComplete() {
         cFernwick* crawler = Crawlers[i].crawler;
         if (crawler == nullptr || !crawler->LostReason().isEmpty())
             continue;
-        if (Crawlers[i].dealing)
-            return;
         const bool working = crawler->Working();
         if (generation != generation_ || working)
             return;
@@ -393,6 +388,7 @@ void frmMain::releaseLostCrawlers() {
 
 void frmMain::FinishCollecting() {
     ++generation_;
+    dealingPages_ = false;
     collecting_ = false;
     // Released once no call of theirs is under way any more.
     for (Crawler& entry : Crawlers) {

@@ -71,9 +71,6 @@ private:
     struct Crawler {
         cFernwick* crawler = nullptr;
         std::optional<JobPool::Page> page; // what it was given last
-        // Being given a page: its calls serve other crawlers' callbacks, which must
-        // neither give it another page nor take it for idle.
-        bool dealing = false;
     };
 
     void StartNextJob(std::size_t index);
@@ -103,6 +100,8 @@ private:
     bool ExitRequested = false;
     bool stopRequested_ = false;
     bool titlePending_ = false;
+    bool dealingPages_ = false;
+    bool dealAgain_ = false;
     quint64 pagesDealt_ = 0;
     // Counts collections; a step that finds it changed after a call into a crawler
     // knows that the collection it served has ended meanwhile.

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,15 +136,34 @@ TEST_F(ResultsWindow, DealsEveryPageOfEveryPhraseBreadthFirst) {
     search(u"one\ntwo\nthree"_s, limits(100, 250, 2, 3, 10));
     ASSERT_TRUE(waitForTheEnd());
 
-    QStringList pages;
-    for (const QJsonObject& request : web.requests())
-        pages << request.value("url"_L1).toString().remove(u"http://www.google.com/search?as_q="_s);
-    EXPECT_EQ(pages,
-              (QStringList{
-                  u"one&filter=0&num=100"_s, u"two&filter=0&num=100"_s, u"three&filter=0&num=100"_s,
-                  u"one&filter=0&num=100&start=100"_s, u"two&filter=0&num=100&start=100"_s,
-                  u"three&filter=0&num=100&start=100"_s, u"one&filter=0&num=100&start=200"_s,
-                  u"two&filter=0&num=100&start=200"_s, u"three&filter=0&num=100&start=200"_s}));
+    const QStringList dealt{u"one&filter=0&num=100"_s,
+                            u"two&filter=0&num=100"_s,
+                            u"three&filter=0&num=100"_s,
+                            u"one&filter=0&num=100&start=100"_s,
+                            u"two&filter=0&num=100&start=100"_s,
+                            u"three&filter=0&num=100&start=100"_s,
+                            u"one&filter=0&num=100&start=200"_s,
+                            u"two&filter=0&num=100&start=200"_s,
+                            u"three&filter=0&num=100&start=200"_s};
+    QMap<QString, double> askedAt;
+    for (const QJsonObject& request : web.requests()) {
+        const QString page =
+            request.value("url"_L1).toString().remove(u"http://www.google.com/search?as_q="_s);
+        EXPECT_FALSE(askedAt.contains(page)) << page.toStdString() << " asked twice";
+        askedAt.insert(page, request.value("time"_L1).toDouble());
+    }
+    ASSERT_EQ(askedAt.size(), dealt.size());
+    // Two crawlers given pages one after the other ask for them 500 ms later from two
+    // processes, so their requests may swap places; a page dealt later is never asked for
+    // a whole step (the 500 ms wait) before one dealt earlier.
+    for (qsizetype earlier = 0; earlier < dealt.size(); ++earlier) {
+        for (qsizetype later = earlier + 1; later < dealt.size(); ++later) {
+            ASSERT_TRUE(askedAt.contains(dealt[later])) << dealt[later].toStdString();
+            EXPECT_GT(askedAt[dealt[later]], askedAt[dealt[earlier]] - 0.25)
+                << dealt[later].toStdString() << " asked well before "
+                << dealt[earlier].toStdString();
+        }
+    }
 }
 
 TEST_F(ResultsWindow, ManyCrawlersSearchEveryPageExactlyOnce) {
