@@ -12,9 +12,11 @@
 #include "support/simweb.h"
 #include "support/waiting.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QJsonObject>
@@ -158,7 +160,9 @@ bool measureSearch() {
 
     QElapsedTimer clock;
     clock.start();
+    const double startedEpoch = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
     window.StartJobs(jobs, {100, 100, kThreads, 0, 0});
+    const double dealtMs = double(clock.nsecsElapsed()) / 1e6;
     const bool finished =
         WaitUntil([&] { return !window.IsCollecting(); }, std::chrono::seconds(60));
     const double elapsed = double(clock.nsecsElapsed()) / 1e6;
@@ -173,6 +177,18 @@ bool measureSearch() {
                 elapsed, ideal);
     std::printf("search of %d pages with %d crawlers: elapsed / ideal: %.3f\n", kPages, kThreads,
                 elapsed / ideal);
+    // Where the time beyond the ideal went: the first pages given out, the page requests
+    // of each round after the start, the end after the last request.
+    QList<double> asked;
+    for (const QJsonObject& request : web.requests())
+        asked << (request.value(u"time"_s).toDouble() - startedEpoch) * 1000;
+    std::sort(asked.begin(), asked.end());
+    std::printf("search, first pages given out: %.1f ms after the start\n", dealtMs);
+    std::printf(
+        "search, first round asked %.1f to %.1f ms, second round %.1f to %.1f ms after the start\n",
+        asked[0], asked[kThreads - 1], asked[kThreads], asked[kPages - 1]);
+    std::printf("search, last request to the end: %.1f ms (its delay %d ms)\n",
+                elapsed - asked[kPages - 1], kPageDelayMs);
     return true;
 }
 
