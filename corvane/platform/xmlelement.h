@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <QString>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+// A file could not be written or read as XML; what() says why (in the user's terms:
+// the file, the line and column, the fault).
+class XmlFileError : public std::runtime_error {
+public:
+    explicit XmlFileError(const QString& description)
+        : std::runtime_error(description.toStdString()), description_(description) {}
+    const QString& Description() const { return description_; }
+
+private:
+    QString description_;
+};
+
+// One XML element with its attributes (in the order they were set), its text and its
+// child elements; the root of a tree is saved to and loaded from a file whole.
+class XmlElement {
+public:
+    explicit XmlElement(QString name = {}, QString text = {});
+
+    const QString& Name() const { return name_; }
+    void SetName(const QString& name) { name_ = name; }
+    const QString& Text() const { return text_; }
+    void SetText(const QString& text) { text_ = text; }
+
+    // Sets the attribute, in its first place when it is there already.
+    void SetAttribute(const QString& name, const QString& value);
+    // The attribute's text; empty when the element has no such attribute.
+    QString GetAttribute(const QString& name) const;
+    const std::vector<std::pair<QString, QString>>& Attributes() const { return attributes_; }
+
+    // Appends a child element and returns it, for its attributes to be set (the
+    // reference stays valid while the element lives).
+    XmlElement& AddChild(const QString& name, const QString& text);
+    int ChildCount() const { return int(children_.size()); }
+    // The child at a 0-based index in document order; throws std::out_of_range.
+    const XmlElement& Child(int index) const;
+
+    // Writes the tree as a UTF-8 XML document. The file is replaced whole or not at
+    // all: on failure the old file stays as it was. Throws XmlFileError.
+    void SaveFile(const QString& path) const;
+    // Replaces this tree by the document in the file; on failure (missing or unreadable
+    // file, not well-formed XML) throws XmlFileError and leaves the tree as it was.
+    void LoadFile(const QString& path);
+
+private:
+    QString name_;
+    QString text_;
+    std::vector<std::pair<QString, QString>> attributes_;
+    std::vector<std::unique_ptr<XmlElement>> children_;
+};

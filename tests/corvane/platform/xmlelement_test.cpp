@@ -1,0 +1,111 @@
+#include "corvane/platform/xmlelement.h"
+#include "qtprinters.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class XmlElementTest : public testing::Test {
+protected:
+    QString path(const QString& name) const { return QDir(folder_.path()).filePath(name); }
+    void writeBytes(const QString& name, const QByteArray& bytes) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QTemporaryDir folder_;
+};
+
+TEST_F(XmlElementTest, SavedTreesLoadBackWithEveryNameValueAndOrder) {
+    XmlElement root(u"CorvaneReport"_s);
+    root.SetAttribute(u"Version"_s, u"0.1"_s);
+    root.SetAttribute(u"Title"_s, u"Results Displayed: 2  Data Collected at: 12/13/26 1:05 AM"_s);
+    root.SetAttribute(u"Version"_s, u"0.2"_s); // keeps its first place
+    const QString awkward = u"a \"quoted\" & <tagged> 'text'\nline two\ttabbed — Grüße"_s;
+    XmlElement& first = root.AddChild(u"ResultItem"_s, QString());
+    first.SetAttribute(u"URL"_s, u"http://www.a.example/?a=1&b=2"_s);
+    first.SetAttribute(u"Keyword"_s, awkward);
+    first.SetAttribute(u"LinkedOn"_s, QString());
+    root.AddChild(u"Other"_s, u"some text"_s).AddChild(u"Nested"_s, QString());
+    root.AddChild(u"ResultItem"_s, QString()).SetAttribute(u"URL"_s, u"http://www.b.example/"_s);
+    root.SaveFile(path(u"report.hvk"_s));
+
+    XmlElement loaded;
+    loaded.LoadFile(path(u"report.hvk"_s));
+    EXPECT_EQ(loaded.Name(), u"CorvaneReport"_s);
+    EXPECT_EQ(loaded.Attributes(), root.Attributes());
+    ASSERT_EQ(loaded.ChildCount(), 3);
+    EXPECT_EQ(loaded.Child(0).Name(), u"ResultItem"_s);
+    EXPECT_EQ(loaded.Child(0).Attributes(), first.Attributes());
+    EXPECT_EQ(loaded.Child(0).GetAttribute(u"Keyword"_s), awkward);
+    EXPECT_EQ(loaded.Child(0).GetAttribute(u"Missing"_s), QString());
+    EXPECT_EQ(loaded.Child(1).Text(), u"some text"_s);
+    ASSERT_EQ(loaded.Child(1).ChildCount(), 1);
+    EXPECT_EQ(loaded.Child(1).Child(0).Name(), u"Nested"_s);
+    EXPECT_EQ(loaded.Child(2).GetAttribute(u"URL"_s), u"http://www.b.example/"_s);
+    EXPECT_THROW(loaded.Child(3), std::out_of_range);
+}
+
+TEST_F(XmlElementTest, AFileThatIsNoXmlDocumentFailsAndLeavesTheTreeAsItWas) {
+    const std::pair<const char*, QByteArray> files[] = {
+        {"empty", QByteArray()},
+        {"text", "this is not xml"},
+        {"truncated", R"(<?xml version="1.0"?><CorvaneReport Title="x"><ResultItem URL=")"},
+        {"unclosed", "<CorvaneReport><ResultItem></CorvaneReport>"},
+        {"two roots", "<CorvaneReport/><CorvaneReport/>"},
+        {"undeclared entity", "<CorvaneReport Title=\"&ext;\"/>"},
+        {"nested without end", QByteArray("<a>").repeated(100000)},
+        {"nested too deeply", QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300)},
+    };
+    XmlElement tree(u"Kept"_s);
+    tree.SetAttribute(u"A"_s, u"1"_s);
+    for (const auto& [name, bytes] : files) {
+        writeBytes(QString::fromLatin1(name), bytes);
+        try {
+            tree.LoadFile(path(QString::fromLatin1(name)));
+            ADD_FAILURE() << name << " loaded";
+        } catch (const XmlFileError& error) {
+            EXPECT_TRUE(error.Description().contains(u"line"_s))
+                << error.Description().toStdString();
+        }
+        EXPECT_EQ(tree.Name(), u"Kept"_s) << name;
+        EXPECT_EQ(tree.GetAttribute(u"A"_s), u"1"_s) << name;
+    }
+    EXPECT_THROW(tree.LoadFile(path(u"missing.hvk"_s)), XmlFileError);
+
+    // As deep as a report ever needs, and more, still loads.
+    writeBytes(u"deep"_s, QByteArray("<a>").repeated(200) + QByteArray("</a>").repeated(200));
+    tree.LoadFile(path(u"deep"_s));
+    EXPECT_EQ(tree.ChildCount(), 1);
+}
+
+TEST_F(XmlElementTest, ASaveThatCannotBeWrittenFailsAndKeepsTheOldFile) {
+    EXPECT_THROW(XmlElement(u"CorvaneReport"_s).SaveFile(path(u"no/such/folder/report.hvk"_s)),
+                 XmlFileError);
+
+    writeBytes(u"report.hvk"_s, "<CorvaneReport Title=\"old\"/>");
+    const QString target = path(u"report.hvk"_s);
+    // A folder the saver cannot write its temporary file into.
+    ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const bool refused = [&] {
+        try {
+            XmlElement(u"CorvaneReport"_s).SaveFile(target);
+            return false;
+        } catch (const XmlFileError&) {
+            return true;
+        }
+    }();
+    QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!refused)
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    XmlElement old;
+    old.LoadFile(target);
+    EXPECT_EQ(old.GetAttribute(u"Title"_s), u"old"_s);
+}
+
+} // namespace
