@@ -3,6 +3,7 @@
 #include "corvane/app/filetype.h"
 #include "corvane/platform/messageboxes.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QWidget>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,6 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kLinesBetweenEvents = 200;
+// Marks a window that was unloaded but whose deletion is still pending.
+constexpr char kUnloadedProperty[] = "corvaneUnloaded";
 
 QString DataHome() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -98,6 +102,31 @@ messageboxes::Message RefusalMessage(const QString& target) {
 }
 
 } // namespace
+
+QString GetFileName(const QString& fullPath) {
+    const qsizetype slash = fullPath.lastIndexOf(u'/');
+    return slash > 0 ? fullPath.mid(slash + 1) : fullPath;
+}
+
+QWidget* LoadedForm(const QString& formName) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->objectName().compare(formName, Qt::CaseInsensitive) == 0 &&
+            !window->property(kUnloadedProperty).toBool())
+            return window;
+    }
+    return nullptr;
+}
+
+bool IsFormLoaded(const QString& formName) {
+    return LoadedForm(formName) != nullptr;
+}
+
+void UnloadForm(QWidget& form) {
+    form.setProperty(kUnloadedProperty, true);
+    form.close();
+    form.deleteLater();
+}
 
 QString AppFolder() {
     return DataHome() + u"/Corvane/"_s;

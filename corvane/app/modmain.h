@@ -11,6 +11,18 @@ class QWidget;
 
 // The per-user data folder ($XDG_DATA_HOME/Corvane/), ending in "/".
 QString AppFolder();
+// The part of a path after its last "/"; the whole text when it has none, or when its only
+// one is its first character.
+QString GetFileName(const QString& fullPath);
+
+// Whether a window with this name (its objectName, letter case ignored) is loaded: it
+// exists, shown or hidden, and has not been unloaded.
+bool IsFormLoaded(const QString& formName);
+// The loaded window with this name, or null.
+QWidget* LoadedForm(const QString& formName);
+// Closes the window and releases it; from now on it no longer counts as loaded.
+void UnloadForm(QWidget& form);
+
 // Creates the folder (and its parents); every error is ignored.
 void MakeFolder(const QString& path);
 // The whole file as text: lines end at CR LF or a lone CR (a lone LF stays in its line),

@@ -116,6 +116,10 @@ void LynxGrid::RemoveItem(int row) {
     model_->eraseRow(row);
 }
 
+void LynxGrid::RemoveItems(const std::vector<int>& rows) {
+    model_->eraseRows(rows);
+}
+
 void LynxGrid::Clear() {
     model_->clear();
 }

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTableView>
+#include <vector>
 
 class LynxGridModel;
 
@@ -34,6 +35,8 @@ public:
     int AddItem();
     int ItemCount() const;
     void RemoveItem(int row);
+    // Removes several rows at once (positions before the removal); the selection goes.
+    void RemoveItems(const std::vector<int>& rows);
     // Removes every row; the columns stay.
     void Clear();
 

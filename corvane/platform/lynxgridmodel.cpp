@@ -135,6 +135,37 @@ void LynxGridModel::eraseRow(int row) {
     endRemoveRows();
 }
 
+void LynxGridModel::eraseRows(std::vector<int> rows) {
+    std::erase_if(rows, [this](int row) { return !validRow(row); });
+    if (rows.empty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Erasing one row at a time moves the rows after it each time: with many rows spread
+    // over a long list that grows with the square of the list.
+    auto compact = [&rows](auto& values) {
+        std::size_t kept = 0;
+        auto removed = rows.begin();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (removed != rows.end() && std::size_t(*removed) == i) {
+                ++removed;
+                continue;
+            }
+            if (kept != i)
+                values[kept] = std::move(values[i]);
+            ++kept;
+        }
+        values.resize(kept);
+    };
+    beginResetModel();
+    compact(tags_);
+    for (ColumnCells& column : cells_) {
+        compact(column.texts);
+        compact(column.styles);
+    }
+    endResetModel();
+}
+
 void LynxGridModel::clear() {
     beginResetModel();
     tags_.clear();

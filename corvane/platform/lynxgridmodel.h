@@ -38,6 +38,9 @@ public:
 
     int appendRow();
     void eraseRow(int row);
+    // Removes the rows at these positions (any order; repeats and rows out of range are
+    // ignored) in one pass; the model is reset.
+    void eraseRows(std::vector<int> rows);
     void clear();
 
     QString text(int row, int col) const;

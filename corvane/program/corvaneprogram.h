@@ -27,7 +27,10 @@ public:
     void SetCrawlerProgram(const QString& program) { crawlerProgram_ = program; }
 
 private:
+    frmStart& searchWindow();
+    frmMain& resultsWindow();
     void startSearch(const QList<SearchJob>& jobs, const SearchLimits& limits);
+    void loadSavedResults();
 
     QString commandLine_;
     QString crawlerProgram_;

@@ -2,17 +2,27 @@
 
 #include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
+#include "corvane/platform/filedialogs.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/xmlelement.h"
+#include "corvane/report/frmabout.h"
+#include "corvane/report/frmedititem.h"
+#include "corvane/report/frmsetlinkback.h"
+#include "corvane/report/frmsummary.h"
+#include "corvane/report/reportexport.h"
+#include "corvane/report/reportfile.h"
 #include "corvane/search/resultscore.h"
 #include "fernwick/rpc/cfernwick.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,12 +59,14 @@ const ColumnDefinition kColumns[] = {
     {"Score", 900, LynxGrid::AlignCenter, LynxGrid::NumericSort},
 };
 
-// The part of a path after its last "/"; the whole text when it has none or its only
-// one is its first character.
-QString fileNamePart(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash > 0 ? path.mid(slash + 1) : path;
-}
+// The hourglass pointer while it lives.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 // The current date and time in the system's short format. Formatting a date costs more
 // than adding a row, so the text is made again only when the second has changed.
@@ -142,6 +154,11 @@ frmMain::frmMain(QWidget* parent)
     tmrUnload_->setObjectName(u"tmrUnload"_s);
     tmrUnload_->setInterval(500);
 
+    createMenus();
+
+    connect(grdResults_, &LynxGrid::Click, this, &frmMain::gridClicked);
+    connect(grdResults_, &LynxGrid::DblClick, this, [this] { editItem(grdResults_->MouseRow()); });
+    connect(grdResults_, &LynxGrid::MouseMove, this, &frmMain::gridMouseMoved);
     connect(cmdStop_, &QPushButton::clicked, this, &frmMain::Stop);
     connect(tmrDots_, &QTimer::timeout, this, &frmMain::showDots);
     connect(tmrUnload_, &QTimer::timeout, this, [this] {
@@ -156,16 +173,336 @@ bool frmMain::IsCollecting() const {
     return collecting_;
 }
 
+void frmMain::createMenus() {
+    QMenuBar* bar = menuBar();
+    auto add = [this](QMenu* menu, const char* name, const QString& text,
+                      const QKeySequence& shortcut, auto slot) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+
+    QMenu* file = bar->addMenu(u"&File"_s);
+    file->setObjectName(u"mnuFile"_s);
+    add(file, "mnuSetLinkback", u"Set Linkback &URL"_s, {}, &frmMain::setLinkBack);
+    file->addSeparator();
+    add(file, "mnuViewSummary", u"&View Report Summary"_s, QKeySequence(u"Ctrl+V"_s),
+        &frmMain::showSummary);
+    file->addSeparator();
+    add(file, "mnuSave", u"&Save Report"_s, QKeySequence(u"Ctrl+S"_s), &frmMain::saveReportCommand);
+    add(file, "mnuSaveAs", u"Save Report &As..."_s, {}, &frmMain::saveReportAs);
+    file->addSeparator();
+    add(file, "mnuOpen", u"&Open Report"_s, QKeySequence(u"Ctrl+O"_s), &frmMain::StartLoad);
+    file->addSeparator();
+    add(file, "mnuExport", u"&Export Report"_s, QKeySequence(u"Ctrl+E"_s), &frmMain::ExportReport);
+    file->addSeparator();
+    add(file, "mnuReturn", u"&Return to Search Menu"_s, {}, &frmMain::returnToSearch);
+    add(file, "mnuExit", u"E&xit Program"_s, QKeySequence(u"Ctrl+X"_s), &frmMain::exitProgram);
+
+    QMenu* item = bar->addMenu(u"&Item"_s);
+    item->setObjectName(u"mnuItem"_s);
+    QMenu* markMenu = item->addMenu(u"Mark As"_s);
+    markMenu->setObjectName(u"mnuMarkAs"_s);
+    const struct {
+        const char* name;
+        QString text;
+        const char* shortcut;
+    } marks[] = {
+        {"mnuMarkNone", u"&No Status"_s, "Ctrl+Z"},
+        {"mnuMarkContacted", u"&Contacted"_s, "Ctrl+C"},
+        {"mnuMarkLinked", u"&Linked"_s, "Ctrl+L"},
+        {"mnuMarkRefused", u"&Refused"_s, "Ctrl+R"},
+        {"mnuMarkUnlinked", u"&Unlinked"_s, "Ctrl+U"},
+    };
+    for (std::size_t i = 0; i < std::size(marks); ++i) {
+        const QString status = Statuses()[qsizetype(i)];
+        add(markMenu, marks[i].name, marks[i].text,
+            QKeySequence(QString::fromLatin1(marks[i].shortcut)),
+            [this, status] { markAs(status); });
+        if (i == 0)
+            markMenu->addSeparator();
+    }
+    item->addSeparator();
+    add(item, "mnuEditItem", u"Edit Item"_s, QKeySequence(u"Ctrl+N"_s),
+        [this] { editItem(grdResults_->Row()); });
+    item->addSeparator();
+    add(item, "mnuDeleteItem", u"&Delete Item"_s, QKeySequence(Qt::Key_Delete),
+        &frmMain::deleteItems);
+
+    QMenu* help = bar->addMenu(u"&Help"_s);
+    help->setObjectName(u"mnuHelp"_s);
+    add(help, "mnuAbout", u"&About"_s, QKeySequence(Qt::Key_F12), &frmMain::showAbout);
+}
+
+const QStringList& frmMain::Statuses() {
+    static const QStringList statuses{QString(), u"Contacted"_s, u"Linked"_s, u"Refused"_s,
+                                      u"Unlinked"_s};
+    return statuses;
+}
+
+QString frmMain::ListTitle() const {
+    return lblListTitle_->text();
+}
+
+std::vector<ReportItem> frmMain::Items() const {
+    std::vector<ReportItem> items(std::size_t(grdResults_->ItemCount()));
+    for (int row = 0; row < int(items.size()); ++row) {
+        ReportItem& item = items[std::size_t(row)];
+        item.Status = grdResults_->CellText(row, ColStatus);
+        item.URL = grdResults_->CellText(row, ColURL);
+        item.PR = grdResults_->CellText(row, ColPR);
+        item.GoogleResult = grdResults_->CellText(row, ColPosition);
+        item.Keyword = grdResults_->CellText(row, ColKeyword);
+        item.LinksIn = grdResults_->CellText(row, ColLinksIn);
+        item.LinksOut = grdResults_->CellText(row, ColLinksOut);
+        item.Score = grdResults_->CellText(row, ColScore);
+        item.LinkedOn = grdResults_->ItemTag(row);
+    }
+    return items;
+}
+
+void frmMain::appendRow(const ReportItem& item) {
+    const int row = grdResults_->AddItem();
+    grdResults_->SetCellText(row, ColStatus, item.Status);
+    for (const auto& [column, text] :
+         {std::pair{ColURL, item.URL}, std::pair{ColContact, u"Contact"_s}}) {
+        grdResults_->SetCellText(row, column, text);
+        grdResults_->SetCellFontUnderline(row, column, true);
+        grdResults_->SetCellForeColor(row, column, kLinkBlue);
+    }
+    grdResults_->SetCellText(row, ColPR, item.PR);
+    grdResults_->SetCellText(row, ColPosition, item.GoogleResult);
+    grdResults_->SetCellText(row, ColKeyword, item.Keyword);
+    grdResults_->SetCellText(row, ColLinksIn, item.LinksIn);
+    grdResults_->SetCellText(row, ColLinksOut, item.LinksOut);
+    grdResults_->SetCellText(row, ColScore, item.Score);
+    if (!item.LinkedOn.isEmpty())
+        grdResults_->SetItemTag(row, item.LinkedOn);
+}
+
+void frmMain::setCaption() {
+    setWindowTitle(kCaption + GetFileName(ReportName));
+}
+
 void frmMain::MarkChanged() {
     Changed = true;
-    setWindowTitle(kCaption + fileNamePart(ReportName) + u'*');
+    setWindowTitle(kCaption + GetFileName(ReportName) + u'*');
+}
+
+bool frmMain::AskSaveChanges() {
+    if (!Changed)
+        return true;
+    const messageboxes::Answer answer =
+        messageboxes::Show(this, {u"Would you like to save your changes to this report?"_s,
+                                  u"Save Changes?"_s, messageboxes::Icon::Question,
+                                  messageboxes::Buttons::YesNo, messageboxes::Answer::Yes});
+    return answer != messageboxes::Answer::Yes || saveReportCommand();
+}
+
+bool frmMain::saveReportCommand() {
+    return ReportName == u"Untitled"_s ? saveReportAs() : SaveReport();
+}
+
+bool frmMain::saveReportAs() {
+    const QString path = filedialogs::Ask(this, {filedialogs::Kind::Save,
+                                                 u"Save Report as..."_s,
+                                                 AppFolder() + u"Reports"_s,
+                                                 {},
+                                                 u"Helvick Report File (*.HVK)"_s,
+                                                 u"hvk"_s});
+    if (path.isEmpty())
+        return false;
+    ReportName = path;
+    return SaveReport();
+}
+
+bool frmMain::SaveReport() {
+    try {
+        WaitCursor wait;
+        reportfile::Save(ReportName, {ListTitle(), *this, Items()});
+    } catch (const XmlFileError& error) {
+        messageboxes::Show(this,
+                           {u"There was an error saving the report!  "_s + error.Description(),
+                            u"Error During Save!"_s, messageboxes::Icon::Critical});
+        MarkChanged();
+        return false;
+    }
+    Changed = false;
+    setCaption();
+    return true;
+}
+
+void frmMain::StartLoad() {
+    if (!AskSaveChanges())
+        return;
+    QString path = filedialogs::Ask(this, {filedialogs::Kind::Open,
+                                           u"Select Report to Load"_s,
+                                           AppFolder() + u"Reports"_s,
+                                           {},
+                                           u"Corvane Report File (*.HVK)"_s,
+                                           {}});
+    if (!path.isEmpty())
+        LoadReport(path);
+}
+
+void frmMain::LoadReport(QString& FileName) {
+    const QString loadError = u"There was an error loading the selected file!  "_s;
+    const QFileInfo found(FileName);
+    if (!found.exists()) {
+        messageboxes::Show(this,
+                           {loadError, u"Error During Load!"_s, messageboxes::Icon::Critical});
+        return;
+    }
+    FileName = found.absoluteFilePath();
+
+    std::optional<ReportContent> report;
+    QString failure;
+    {
+        WaitCursor wait;
+        try {
+            report = reportfile::Load(FileName, *this);
+        } catch (const XmlFileError& error) {
+            failure = error.Description();
+        }
+    }
+    if (!report) {
+        messageboxes::Show(
+            this, {loadError + failure, u"Error During Load!"_s, messageboxes::Icon::Critical});
+        return;
+    }
+    endCollecting();
+
+    WaitCursor wait;
+    static_cast<ReportProperties&>(*this) = report->Properties;
+    ReportName = FileName;
+    lblListTitle_->setText(report->Title);
+    grdResults_->Clear();
+    grdResults_->SetRedraw(false);
+    for (const ReportItem& item : report->Items)
+        appendRow(item);
+    grdResults_->SetRedraw(true);
+    FinishCollecting();
+    Changed = false;
+    setCaption();
+}
+
+void frmMain::endCollecting() {
+    if (!collecting_)
+        return;
+    Stop();
+    // Crawlers that did not answer the stop are released all the same.
+    if (collecting_)
+        FinishCollecting();
+}
+
+void frmMain::ExportReport() {
+    QString proposed = ReportName;
+    proposed.remove(u".hvk"_s, Qt::CaseInsensitive);
+    const QString path = filedialogs::Ask(this, {filedialogs::Kind::Save,
+                                                 u"Export Report as..."_s,
+                                                 {},
+                                                 proposed,
+                                                 u"CSV File (*.csv);;HTML Files (*.htm)"_s,
+                                                 {}});
+    if (path.isEmpty())
+        return;
+    const std::vector<ReportItem> items = Items();
+    try {
+        WaitCursor wait;
+        reportexport::Write(path, reportexport::FormatForName(path), ListTitle(), items);
+    } catch (const ExportError& error) {
+        messageboxes::Show(this, {u"There was an error exporting - "_s + error.Description(),
+                                  u"Error During Export!"_s, messageboxes::Icon::Critical});
+        return;
+    }
+    messageboxes::Show(this, {u"Export Complete - %1 items written to file."_s.arg(items.size()),
+                              u"Export Successful!"_s, messageboxes::Icon::Exclamation});
+}
+
+void frmMain::markAs(const QString& status) {
+    for (int row = grdResults_->ItemCount() - 1; row >= 0; --row) {
+        if (grdResults_->ItemSelected(row)) {
+            grdResults_->SetCellText(row, ColStatus, status);
+            MarkChanged();
+        }
+    }
+}
+
+void frmMain::deleteItems() {
+    const messageboxes::Answer answer =
+        messageboxes::Show(this, {u"Are you sure you want to remove the selected item(s)?"_s,
+                                  u"Remove Item(s)"_s, messageboxes::Icon::Question,
+                                  messageboxes::Buttons::YesNo, messageboxes::Answer::No});
+    if (answer != messageboxes::Answer::Yes)
+        return;
+    std::vector<int> selected;
+    for (int row = grdResults_->ItemCount() - 1; row >= 0; --row) {
+        if (grdResults_->ItemSelected(row))
+            selected.push_back(row);
+    }
+    grdResults_->RemoveItems(selected);
+    const QString oldTitle = ListTitle();
+    const qsizetype dataAt = oldTitle.indexOf(u"Data"_s);
+    lblListTitle_->setText(u"Results Displayed: %1  "_s.arg(grdResults_->ItemCount()) +
+                           (dataAt >= 0 ? oldTitle.mid(dataAt) : oldTitle));
+    MarkChanged();
+}
+
+void frmMain::editItem(int row) {
+    if (row < 0 || row >= grdResults_->ItemCount())
+        return;
+    frmEditItem editor(*this);
+    editor.DoEdit(row);
+    editor.exec();
+}
+
+void frmMain::showSummary() {
+    frmSummary summary(*this);
+    summary.exec();
+}
+
+void frmMain::setLinkBack() {
+    frmSetLinkBack dialog(*this);
+    dialog.exec();
+}
+
+void frmMain::showAbout() {
+    frmAbout about(this);
+    about.exec();
+}
+
+void frmMain::returnToSearch() {
+    emit SearchWindowRequested();
+    close();
+}
+
+void frmMain::exitProgram() {
+    if (QWidget* search = LoadedForm(u"frmStart"_s))
+        UnloadForm(*search);
+    close();
+}
+
+void frmMain::gridClicked() {
+    const int row = grdResults_->MouseRow();
+    if (row < 0)
+        return;
+    // The Contact column opens the contact search once it exists.
+    if (grdResults_->MouseCol() == ColURL)
+        OpenWithShell(this, grdResults_->CellText(row, ColURL));
+}
+
+void frmMain::gridMouseMoved() {
+    const bool overLink = grdResults_->MouseRow() >= 0 && grdResults_->MouseCol() == ColURL;
+    grdResults_->SetMousePointer(overLink ? LynxGrid::CustomPointer : LynxGrid::DefaultPointer);
 }
 
 void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits) {
     ReportName = u"Untitled"_s;
     setWindowTitle(kCaption + ReportName + u" *"_s);
     const AppSettingsRecord& settings = AppSettings();
-    SMTPPort = TextToInteger(settings.DefaultSMTPPort).value_or(25);
+    SMTPPort = DefaultSMTPPortNumber();
     SMTPServer = settings.DefaultSMTPServer;
     EmailFromAddress = settings.DefaultEmailFromAddress;
     EmailFromName = settings.DefaultEmailFromName;
@@ -226,28 +563,22 @@ void frmMain::StartNextJob(std::size_t index) {
 
 void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, const QString& Keyword,
                            int Links, int LinksOut) {
+    if (!collecting_)
+        return;
     Changed = true;
     QString keyword = Keyword;
     if (keyword.contains(u"link:"_s, Qt::CaseInsensitive))
         keyword.replace(u"link:"_s, u"Links to: "_s, Qt::CaseInsensitive);
 
-    const int row = grdResults_->AddItem(); // its Status is empty
-    for (const auto& [column, text] :
-         {std::pair{ColURL, URL}, std::pair{ColContact, u"Contact"_s}}) {
-        grdResults_->SetCellText(row, column, text);
-        grdResults_->SetCellFontUnderline(row, column, true);
-        grdResults_->SetCellForeColor(row, column, kLinkBlue);
-    }
-    grdResults_->SetCellText(row, ColPR, qint64(PageRank));
-    grdResults_->SetCellText(row, ColPosition, qint64(GoogleRank));
-    grdResults_->SetCellText(row, ColKeyword, keyword);
-    grdResults_->SetCellText(row, ColLinksIn, qint64(Links));
-    if (LinksOut == -1)
-        grdResults_->SetCellText(row, ColLinksOut, u"No Data"_s);
-    else
-        grdResults_->SetCellText(row, ColLinksOut, qint64(LinksOut));
-    grdResults_->SetCellText(row, ColScore,
-                             qint64(ResultScore(GoogleRank, PageRank, Links, LinksOut)));
+    appendRow({{},
+               URL,
+               QString::number(PageRank),
+               QString::number(GoogleRank),
+               keyword,
+               QString::number(Links),
+               LinksOut == -1 ? u"No Data"_s : QString::number(LinksOut),
+               QString::number(ResultScore(GoogleRank, PageRank, Links, LinksOut)),
+               {}});
 
     // The title changes with every result, but the user sees it only when the window
     // paints: it is set once per pass of the event loop, not once per result.
@@ -260,6 +591,9 @@ void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, con
 }
 
 void frmMain::showTitle() {
+    // Already shown when the collection ended.
+    if (!titlePending_)
+        return;
     titlePending_ = false;
     lblListTitle_->setText(
         u"Results Displayed: %1  Data Collected at: %2"_s.arg(grdResults_->ItemCount())
@@ -420,6 +754,11 @@ void frmMain::closeEvent(QCloseEvent* event) {
             ExitRequested = true;
             Stop();
         }
+        return;
+    }
+    // Yes to saving, and then no save, keeps the window open rather than losing the rows.
+    if (!AskSaveChanges()) {
+        event->ignore();
         return;
     }
     event->accept();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corvane/report/reportitem.h"
+#include "corvane/report/reportproperties.h"
 #include "corvane/search/jobpool.h"
 
 #include <optional>
@@ -15,8 +17,10 @@ class QPushButton;
 class QTimer;
 
 // The results window: one report in a grid of prospect sites, and while a search runs,
-// the pool of crawlers that fills it, with the collecting panel over the grid.
-class frmMain : public QMainWindow {
+// the pool of crawlers that fills it, with the collecting panel over the grid. The
+// report's own settings are public members (ReportProperties), for the windows that
+// send mail, build link pages and check links.
+class frmMain : public QMainWindow, public ReportProperties {
     Q_OBJECT
 public:
     enum Column {
@@ -34,14 +38,17 @@ public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The report: its file ("Untitled" for a new search), whether it has unsaved
-    // changes, and its mail settings.
-    QString ReportName = QStringLiteral("Untitled");
+    // The statuses a row can have, the first being no status.
+    static const QStringList& Statuses();
+
+    // Whether the report has unsaved changes.
     bool Changed = false;
-    QString EmailFromName;
-    QString EmailFromAddress;
-    QString SMTPServer;
-    qint32 SMTPPort = 25;
+
+    LynxGrid* grdResults() const { return grdResults_; }
+    // The title above the grid.
+    QString ListTitle() const;
+    // The rows in the grid's order.
+    std::vector<ReportItem> Items() const;
 
     // The crawler program; by default the fernwick beside this program.
     void SetCrawlerProgram(const QString& program) { crawlerProgram_ = program; }
@@ -53,6 +60,13 @@ public:
     void Stop();
     void MarkChanged();
 
+    // Reads the report in the file into the window (a search still running is stopped
+    // first); a file that cannot be read leaves the window as it was, after a message.
+    // FileName becomes the full path of the file.
+    void LoadReport(QString& FileName);
+    // Asks for a report file and loads it, after offering to save the changes.
+    void StartLoad();
+
     // The crawlers' callbacks.
     Q_INVOKABLE void OnGoodResult(const QString& URL, int PageRank, int GoogleRank,
                                   const QString& Keyword, int Links, int LinksOut);
@@ -62,6 +76,8 @@ public:
 signals:
     // The window has closed (not while collecting: that close waits for the crawlers).
     void Closed();
+    // "Return to Search Menu": the search window is to be shown (this window closes next).
+    void SearchWindowRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +88,29 @@ private:
         cFernwick* crawler = nullptr;
         std::optional<JobPool::Page> page; // what it was given last
     };
+
+    void createMenus();
+    void appendRow(const ReportItem& item);
+    void setCaption();
+    // On unsaved changes, asks whether to save them and does so on Yes; false when the
+    // user said Yes but the report was not saved (the dialog cancelled, the write failed).
+    bool AskSaveChanges();
+    bool SaveReport();
+    bool saveReportCommand();
+    bool saveReportAs();
+    void ExportReport();
+    void markAs(const QString& status);
+    void deleteItems();
+    void editItem(int row);
+    void showSummary();
+    void setLinkBack();
+    void showAbout();
+    void exitProgram();
+    void returnToSearch();
+    void gridClicked();
+    void gridMouseMoved();
+    // Ends a running search as the Stop button does, before a report replaces it.
+    void endCollecting();
 
     void StartNextJob(std::size_t index);
     // Idle crawlers take the next pages; the collection ends when none is left to give

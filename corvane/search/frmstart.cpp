@@ -122,12 +122,11 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
         button(this, u"cmdLoadResults"_s, u"&Load Saved Results"_s, twips(360, 6000, 2340, 345));
     QPushButton* start =
         button(this, u"cmdStart"_s, u"&Start Search"_s, twips(3720, 6000, 2340, 345));
-    // Saved reports open once the report file can be read.
-    load->setEnabled(false);
 
     connect(save, &QPushButton::clicked, this, &frmStart::saveConfiguration);
     connect(defaults, &QPushButton::clicked, this, &frmStart::RestoreDefaults);
     connect(start, &QPushButton::clicked, this, &frmStart::startSearch);
+    connect(load, &QPushButton::clicked, this, &frmStart::LoadRequested);
 
     ShowSettings();
 }

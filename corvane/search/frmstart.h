@@ -30,6 +30,8 @@ public:
 signals:
     // Start Search passed its checks: the phrases as jobs, and the limits.
     void SearchRequested(const QList<SearchJob>& jobs, const SearchLimits& limits);
+    // Load Saved Results: a saved report is to be opened in the results window.
+    void LoadRequested();
 
 private:
     void saveConfiguration();

@@ -2,11 +2,15 @@
 #include "corvane/platform/messageboxes.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <unistd.h>
 #include <vector>
 
@@ -60,6 +64,34 @@ TEST(AppFolderTest, IsTheCorvaneFolderOfTheUserDataWithOneTrailingSlash) {
     const QString withSlash = AppFolder();
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     EXPECT_EQ(withSlash, dataHome + u"/Corvane/"_s);
+}
+
+TEST(GetFileNameTest, IsThePartAfterTheLastSlashUnlessThereIsNone) {
+    const std::pair<QString, QString> cases[] = {
+        {u"/home/me/Reports/links.hvk"_s, u"links.hvk"_s},
+        {u"links.hvk"_s, u"links.hvk"_s},
+        {u"/links.hvk"_s, u"/links.hvk"_s}, // its only slash is its first character
+        {u"Reports/"_s, QString()},
+        {QString(), QString()},
+        {u"Untitled"_s, u"Untitled"_s},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(GetFileName(path), name) << path.toStdString();
+}
+
+TEST(IsFormLoadedTest, FindsLoadedWindowsByNameIgnoringCaseUntilUnloaded) {
+    auto* window = new QWidget;
+    window->setObjectName(u"frmStart"_s);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> watched(window);
+    EXPECT_TRUE(IsFormLoaded(u"FRMSTART"_s)); // hidden, but loaded
+    EXPECT_EQ(LoadedForm(u"frmstart"_s), window);
+    EXPECT_FALSE(IsFormLoaded(u"frmMain"_s));
+    window->show();
+    UnloadForm(*window);
+    EXPECT_FALSE(IsFormLoaded(u"frmStart"_s)); // its deletion is still pending
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(watched, nullptr);
 }
 
 TEST(MakeFolderTest, CreatesParentsAndIgnoresErrors) {

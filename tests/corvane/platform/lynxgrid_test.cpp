@@ -295,6 +295,26 @@ TEST_F(LynxGridTest, RemoveItemAndClearDropRowsButKeepColumns) {
     EXPECT_EQ(grid.ItemTag(0), u""_s);
 }
 
+TEST_F(LynxGridTest, RemoveItemsDropsSeveralRowsWithTheirStylesAndTags) {
+    addRows({u"0"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s});
+    for (int row : {1, 4, 6})
+        grid.SetCellFontUnderline(row, kName, true);
+    grid.SetCellForeColor(5, kExtra, Qt::red);
+    // Any order; repeats and rows that do not exist are ignored.
+    grid.RemoveItems({6, 0, 3, 6, -1, 99, 7});
+    EXPECT_EQ(column(kName), (QStringList{u"r1"_s, u"r2"_s, u"r4"_s, u"r5"_s}));
+    EXPECT_EQ(grid.ItemTag(2), u"t4"_s);
+    EXPECT_EQ(
+        (std::vector<bool>{grid.CellFontUnderline(0, kName), grid.CellFontUnderline(1, kName),
+                           grid.CellFontUnderline(2, kName), grid.CellFontUnderline(3, kName)}),
+        (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(grid.CellForeColor(3, kExtra), QColor(Qt::red));
+    EXPECT_FALSE(grid.CellForeColor(2, kExtra).isValid());
+
+    grid.RemoveItems({});
+    EXPECT_EQ(grid.ItemCount(), 4);
+}
+
 TEST_F(LynxGridTest, SelectsSeveralRowsInCode) {
     addRows({u"1"_s, u"2"_s, u"3"_s, u"4"_s});
     EXPECT_EQ(grid.Row(), -1);

@@ -1,18 +1,22 @@
 // The program from its start: the command line, the folders it prepares, and the way
 // from the search window to the results window and back.
 #include "corvane/app/modmain.h"
+#include "corvane/platform/lynxgrid.h"
 #include "corvane/program/corvaneprogram.h"
+#include "corvane/report/reportfile.h"
 #include "qtprinters.h"
 #include "support/scriptedprompts.h"
 #include "support/simweb.h"
 #include "support/waiting.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QDir>
 #include <QJsonDocument>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -45,13 +49,77 @@ TEST(CorvaneProgram, ACommandLineNamingNoFileIsReportedBeforeTheSearchWindow) {
     }
 }
 
-TEST(CorvaneProgram, APathWithSpacesGivenInPiecesIsOneFile) {
-    QTemporaryFile file(QDir::tempPath() + u"/a report XXXXXX.hvk"_s);
-    ASSERT_TRUE(file.open());
-    ScriptedPrompts prompts; // the file exists: no message
-    CorvaneProgram program(file.fileName().split(u' '));
+// A saved report of one row in a folder of its own.
+class SavedReport {
+public:
+    explicit SavedReport(const QString& name) : path_(folder_.filePath(name)) {
+        ReportContent report;
+        report.Title = u"Results Displayed: 1  Data Collected at: today"_s;
+        report.Items.push_back({u"Linked"_s,
+                                u"http://www.a.example/"_s,
+                                u"5"_s,
+                                u"1"_s,
+                                u"red"_s,
+                                u"50"_s,
+                                u"No Data"_s,
+                                u"360"_s,
+                                {}});
+        reportfile::Save(path_, report);
+    }
+    const QString& path() const { return path_; }
+
+private:
+    QTemporaryDir folder_;
+    QString path_;
+};
+
+TEST(CorvaneProgram, AReportOnTheCommandLineOpensWithoutTheSearchWindow) {
+    // A path with spaces given without quotes arrives in pieces.
+    SavedReport saved(u"a report of mine.hvk"_s);
+    ScriptedPrompts prompts;
+    CorvaneProgram program(saved.path().split(u' '));
     program.Start();
+    EXPECT_EQ(program.SearchWindow(), nullptr);
+    EXPECT_FALSE(IsFormLoaded(u"frmStart"_s));
+    frmMain* results = program.ResultsWindow();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isVisible());
+    EXPECT_EQ(results->windowTitle(), u"Corvane Search Results - a report of mine.hvk"_s);
+    EXPECT_EQ(results->grdResults()->CellText(0, frmMain::ColURL), u"http://www.a.example/"_s);
+
+    // Back to the search window, which did not exist yet.
+    results->findChild<QAction*>(u"mnuReturn"_s)->trigger();
+    ASSERT_NE(program.SearchWindow(), nullptr);
     EXPECT_TRUE(program.SearchWindow()->isVisible());
+    EXPECT_EQ(program.ResultsWindow(), nullptr);
+}
+
+TEST(CorvaneProgram, LoadSavedResultsOpensAReportAndExitEndsBothWindows) {
+    SavedReport saved(u"saved.hvk"_s);
+    ScriptedPrompts prompts;
+    prompts.ExpectFile({filedialogs::Kind::Open,
+                        u"Select Report to Load"_s,
+                        AppFolder() + u"Reports"_s,
+                        {},
+                        u"Corvane Report File (*.HVK)"_s,
+                        {}},
+                       saved.path());
+    CorvaneProgram program({});
+    program.Start();
+    QPointer<frmStart> search = program.SearchWindow();
+    search->findChild<QPushButton*>(u"cmdLoadResults"_s)->click();
+    QPointer<frmMain> results = program.ResultsWindow();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isVisible());
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_EQ(results->ReportName, saved.path());
+
+    results->findChild<QAction*>(u"mnuExit"_s)->trigger();
+    EXPECT_FALSE(IsFormLoaded(u"frmStart"_s));
+    EXPECT_FALSE(results->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(search, nullptr);
+    EXPECT_EQ(results, nullptr);
 }
 
 TEST(CorvaneProgram, ASearchGoesToTheResultsWindowAndClosingItReturnsToTheSearch) {
@@ -75,6 +143,9 @@ TEST(CorvaneProgram, ASearchGoesToTheResultsWindowAndClosingItReturnsToTheSearch
     EXPECT_TRUE(results->isVisible());
     EXPECT_FALSE(search->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return !results->IsCollecting(); }));
+    prompts.Expect({u"Would you like to save your changes to this report?"_s, u"Save Changes?"_s,
+                    Icon::Question, messageboxes::Buttons::YesNo, Answer::Yes},
+                   Answer::No);
     EXPECT_TRUE(results->close());
     EXPECT_TRUE(search->isVisible());
     EXPECT_EQ(program.ResultsWindow(), nullptr);

@@ -2,8 +2,10 @@
 // simulated web: rows and scores, the dealing of pages, the result limit, stopping,
 // closing during a search, and crawlers that cannot run or die.
 #include "corvane/app/appsettings.h"
+#include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/report/frmmain.h"
+#include "corvane/report/reportfile.h"
 #include "qtprinters.h"
 #include "support/scriptedprompts.h"
 #include "support/simweb.h"
@@ -20,6 +22,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
 
@@ -229,6 +232,55 @@ TEST_F(ResultsWindow, StopEndsTheSearchOnceEveryCrawlerHasStopped) {
     EXPECT_FALSE(window_->IsCollecting());
     EXPECT_FALSE(panelShown());
     EXPECT_EQ(grid_->ItemCount(), 0);
+    EXPECT_TRUE(WaitUntil([] { return crawlerProcesses().isEmpty(); }, 5s));
+}
+
+TEST_F(ResultsWindow, OpeningAReportDuringASearchStopsItFirst) {
+    SimWeb web(scenario(R"({"search": {
+        "red": {"results": [{"url": "http://www.a.example/"}]},
+        "blue": {"delay_ms": 3000, "results": [{"url": "http://www.b.example/"}]}},
+      "sites": {"www.a.example": {"rank": 5, "links": 50}, "www.b.example": {"rank": 5, "links": 50}}})"));
+    web.useAsSystemProxy();
+    QTemporaryDir folder;
+    const QString saved = folder.filePath(u"saved.hvk"_s);
+    ReportContent report;
+    report.Title = u"Results Displayed: 1  Data Collected at: last week"_s;
+    report.Items.push_back({u"Linked"_s,
+                            u"http://www.saved.example/"_s,
+                            u"3"_s,
+                            u"1"_s,
+                            u"x"_s,
+                            u"10"_s,
+                            u"No Data"_s,
+                            u"300"_s,
+                            {}});
+    reportfile::Save(saved, report);
+
+    search(u"red\nblue"_s, limits(100, 100, 2, 3, 10));
+    ASSERT_TRUE(WaitUntil([&] { return grid_->ItemCount() == 1; }));
+    ASSERT_TRUE(window_->IsCollecting());
+    {
+        ScriptedPrompts prompts; // no "Collection Complete" message
+        prompts.Expect({u"Would you like to save your changes to this report?"_s,
+                        u"Save Changes?"_s, Icon::Question, Buttons::YesNo, Answer::Yes},
+                       Answer::No);
+        prompts.ExpectFile({filedialogs::Kind::Open,
+                            u"Select Report to Load"_s,
+                            AppFolder() + u"Reports"_s,
+                            {},
+                            u"Corvane Report File (*.HVK)"_s,
+                            {}},
+                           saved);
+        window_->StartLoad();
+        EXPECT_FALSE(window_->IsCollecting());
+        EXPECT_FALSE(panelShown());
+        PumpFor(500ms);
+    }
+    EXPECT_EQ(row(0), (QStringList{u"Linked"_s, u"http://www.saved.example/"_s, u"Contact"_s,
+                                   u"3"_s, u"1"_s, u"x"_s, u"10"_s, u"No Data"_s, u"300"_s}));
+    EXPECT_EQ(grid_->ItemCount(), 1);
+    EXPECT_EQ(title(), report.Title);
+    EXPECT_FALSE(window_->Changed);
     EXPECT_TRUE(WaitUntil([] { return crawlerProcesses().isEmpty(); }, 5s));
 }
 

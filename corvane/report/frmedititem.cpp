@@ -1,0 +1,103 @@
+#include "frmedititem.h"
+
+#include "corvane/app/modmain.h"
+#include "corvane/platform/lynxgrid.h"
+#include "corvane/report/frmmain.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr int kLinkedOnLimit = 1024;
+}
+
+frmEditItem::frmEditItem(frmMain& owner) : QDialog(&owner), owner_(owner) {
+    setObjectName(u"frmEditItem"_s);
+    setWindowTitle(u"Edit Item"_s);
+
+    txtURL_ = new QLineEdit(this);
+    txtURL_->setObjectName(u"txtURL"_s);
+    txtURL_->setReadOnly(true);
+    txtURL_->setCursor(Qt::PointingHandCursor);
+    txtURL_->setToolTip(u"Click To Open URL"_s);
+    QPalette grey = txtURL_->palette();
+    grey.setColor(QPalette::Base, QColor(0xe0, 0xe0, 0xe0));
+    txtURL_->setPalette(grey);
+    txtURL_->installEventFilter(this);
+
+    cmbStatus_ = new QComboBox(this);
+    cmbStatus_->setObjectName(u"cmbStatus"_s);
+    cmbStatus_->addItems(frmMain::Statuses());
+
+    txtLinkedOn_ = new QPlainTextEdit(this);
+    txtLinkedOn_->setObjectName(u"txtLinkedOn"_s);
+    txtLinkedOn_->setFixedHeight(txtLinkedOn_->fontMetrics().lineSpacing() * 4);
+    connect(txtLinkedOn_, &QPlainTextEdit::textChanged, this, [this] {
+        // Typing or pasting past the limit keeps its first characters.
+        const QString text = txtLinkedOn_->toPlainText();
+        if (text.size() > kLinkedOnLimit) {
+            txtLinkedOn_->setPlainText(text.left(kLinkedOnLimit));
+            txtLinkedOn_->moveCursor(QTextCursor::End);
+        }
+    });
+
+    auto* save = new QPushButton(u"&Save Changes"_s, this);
+    save->setObjectName(u"cmdSave"_s);
+    save->setDefault(true);
+    auto* cancel = new QPushButton(u"&Cancel"_s, this);
+    cancel->setObjectName(u"cmdCancel"_s);
+    connect(save, &QPushButton::clicked, this, &frmEditItem::saveChanges);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* form = new QFormLayout;
+    form->addRow(u"URL:"_s, txtURL_);
+    form->addRow(u"Status:"_s, cmbStatus_);
+    form->addRow(u"Linked on URL:"_s, txtLinkedOn_);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(save, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    txtURL_->setMinimumWidth(LynxGrid::TwipsToPixels(4500));
+}
+
+void frmEditItem::DoEdit(int EIndex) {
+    EditIndex = EIndex;
+    const LynxGrid& grid = *owner_.grdResults();
+    txtURL_->setText(grid.CellText(EIndex, frmMain::ColURL));
+    txtLinkedOn_->setPlainText(grid.ItemTag(EIndex));
+    // A status this program does not know shows as none.
+    cmbStatus_->setCurrentIndex(
+        std::max(0, int(frmMain::Statuses().indexOf(grid.CellText(EIndex, frmMain::ColStatus)))));
+}
+
+bool frmEditItem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtURL_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        OpenWithShell(this, txtURL_->text());
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmEditItem::saveChanges() {
+    // The Linked On URL is kept on one line without commas, as the export writes it.
+    QString linkedOn = txtLinkedOn_->toPlainText();
+    linkedOn.replace(u',', u' ');
+    linkedOn.replace(u"\r\n"_s, u"  "_s);
+    linkedOn.replace(u'\n', u"  "_s);
+    LynxGrid& grid = *owner_.grdResults();
+    grid.SetItemTag(EditIndex, linkedOn);
+    grid.SetCellText(EditIndex, frmMain::ColStatus, cmbStatus_->currentText());
+    accept();
+    owner_.MarkChanged();
+}

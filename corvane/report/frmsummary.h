@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDialog>
+
+class frmMain;
+
+// The report at a glance: its file, the keywords it covers, when its data was collected
+// and how many sites were contacted, link back or refused.
+class frmSummary : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmSummary(frmMain& owner);
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "corvane/report/reportitem.h"
+
+#include <QString>
+#include <stdexcept>
+#include <vector>
+
+// A report could not be exported; Description() says why in the user's terms (the file
+// and the system's reason).
+class ExportError : public std::runtime_error {
+public:
+    explicit ExportError(const QString& description)
+        : std::runtime_error(description.toStdString()), description_(description) {}
+    const QString& Description() const { return description_; }
+
+private:
+    QString description_;
+};
+
+// The report's rows written for other programs: a spreadsheet (comma-separated) or a
+// browser (HTML). Both are UTF-8 without a byte order mark, every line ending in CR LF.
+namespace reportexport {
+
+enum class Format { CommaSeparated, Html };
+
+// HTML when the name, in lower case, ends with "htm"; otherwise comma-separated (so
+// "x.html" is comma-separated, as the export has always chosen).
+Format FormatForName(const QString& path);
+
+// Writes the report title and the rows to path, replacing any file of that name. Throws
+// ExportError; a file already created is then left as far as it was written.
+void Write(const QString& path, Format format, const QString& title,
+           const std::vector<ReportItem>& items);
+
+} // namespace reportexport

@@ -1,0 +1,157 @@
+#include "reportfile.h"
+
+#include "corvane/app/appsettings.h"
+#include "corvane/app/modmain.h"
+#include "corvane/platform/secretstore.h"
+#include "corvane/platform/xmlelement.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kRoot = u"CorvaneReport"_s;
+const QString kItem = u"ResultItem"_s;
+
+QString orDefault(const QString& value, const QString& fallback) {
+    return value.isEmpty() ? fallback : value;
+}
+
+// An attribute that holds one text member of a record.
+template <class Record> struct TextAttribute {
+    QString name;
+    QString Record::*member;
+};
+
+// A row's attributes, in the order they are written.
+const TextAttribute<ReportItem> kItemAttributes[] = {
+    {u"Status"_s, &ReportItem::Status},
+    {u"URL"_s, &ReportItem::URL},
+    {u"PR"_s, &ReportItem::PR},
+    {u"GoogleResult"_s, &ReportItem::GoogleResult},
+    {u"Keyword"_s, &ReportItem::Keyword},
+    {u"LinksIn"_s, &ReportItem::LinksIn},
+    {u"LinksOut"_s, &ReportItem::LinksOut},
+    {u"Score"_s, &ReportItem::Score},
+    {u"LinkedOn"_s, &ReportItem::LinkedOn},
+};
+
+// The settings after the mail settings, in the order they are written and read.
+const TextAttribute<ReportProperties> kLinkPageAttributes[] = {
+    {u"EmailTemplateFile"_s, &ReportProperties::EmailTemplateFile},
+    {u"LinksPerPage"_s, &ReportProperties::LinksPerPage},
+    {u"OutputPrefix"_s, &ReportProperties::OutputPrefix},
+    {u"OutputExtension"_s, &ReportProperties::OutputExtension},
+    {u"OutputFolder"_s, &ReportProperties::OutputFolder},
+    {u"LinkPageTemplate"_s, &ReportProperties::LinkPageTemplate},
+    {u"FTPServer"_s, &ReportProperties::FTPServer},
+    {u"FTPPort"_s, &ReportProperties::FTPPort},
+    {u"FTPUser"_s, &ReportProperties::FTPUser},
+    {u"FTPPW"_s, &ReportProperties::FTPPW},
+    {u"FTPFolder"_s, &ReportProperties::FTPFolder},
+};
+
+// The password the file would have carried goes to the secret store instead; an empty
+// one removes what was stored for that account.
+void keepPassword(const QString& key, const QString& password) {
+    if (secretstore::Read(key).value_or(QString()) != password)
+        secretstore::Write(key, password);
+}
+
+// A password written into the file by another program is taken from there.
+QString passwordFor(const QString& inFile, const QString& key) {
+    if (!inFile.isEmpty())
+        return inFile;
+    return secretstore::Read(key).value_or(QString());
+}
+
+} // namespace
+
+qint32 DefaultSMTPPortNumber() {
+    return TextToInteger(AppSettings().DefaultSMTPPort).value_or(25);
+}
+
+namespace reportfile {
+
+QString SMTPPasswordKey(const QString& server, const QString& user) {
+    return u"SMTP password of %1 at %2"_s.arg(user, server);
+}
+
+QString FTPPasswordKey(const QString& server, const QString& user) {
+    return u"FTP password of %1 at %2"_s.arg(user, server);
+}
+
+void Save(const QString& path, const ReportContent& report) {
+    const AppSettingsRecord& defaults = AppSettings();
+    const ReportProperties& p = report.Properties;
+    const QString smtpServer = orDefault(p.SMTPServer, defaults.DefaultSMTPServer);
+    const QString smtpUser = orDefault(p.SMTPUser, defaults.DefaultSMTPUser);
+
+    XmlElement root(kRoot);
+    root.SetAttribute(u"Version"_s,
+                      u"%1.%2"_s.arg(CORVANE_VERSION_MAJOR).arg(CORVANE_VERSION_MINOR));
+    root.SetAttribute(u"Title"_s, report.Title);
+    root.SetAttribute(u"LinkbackURL"_s, p.LinkBackURL);
+    root.SetAttribute(u"SMTPPort"_s, QString::number(p.SMTPPort));
+    root.SetAttribute(u"SMTPServer"_s, smtpServer);
+    root.SetAttribute(u"SMTPUser"_s, smtpUser);
+    root.SetAttribute(u"SMTPPassword"_s, QString());
+    root.SetAttribute(u"EmailFromName"_s,
+                      orDefault(p.EmailFromName, defaults.DefaultEmailFromName));
+    root.SetAttribute(u"EmailFromAddress"_s,
+                      orDefault(p.EmailFromAddress, defaults.DefaultEmailFromAddress));
+    for (const auto& attribute : kLinkPageAttributes) {
+        const bool password = attribute.member == &ReportProperties::FTPPW;
+        root.SetAttribute(attribute.name, password ? QString() : p.*attribute.member);
+    }
+    for (const ReportItem& item : report.Items) {
+        XmlElement& child = root.AddChild(kItem, {});
+        for (const auto& attribute : kItemAttributes)
+            child.SetAttribute(attribute.name, item.*attribute.member);
+    }
+    root.SaveFile(path);
+
+    keepPassword(SMTPPasswordKey(smtpServer, smtpUser),
+                 orDefault(p.SMTPPassword, defaults.DefaultSMTPPassword));
+    keepPassword(FTPPasswordKey(p.FTPServer, p.FTPUser), p.FTPPW);
+}
+
+ReportContent Load(const QString& path, const ReportProperties& previous) {
+    XmlElement root;
+    root.LoadFile(path);
+
+    const AppSettingsRecord& defaults = AppSettings();
+    ReportContent report;
+    ReportProperties& p = report.Properties;
+    p = previous;
+    p.LinkBackURL = root.GetAttribute(u"LinkbackURL"_s);
+    report.Title = root.GetAttribute(u"Title"_s);
+    if (const std::optional<qint32> port = TextToInteger(root.GetAttribute(u"SMTPPort"_s)))
+        p.SMTPPort = *port;
+    if (p.SMTPPort == 0)
+        p.SMTPPort = DefaultSMTPPortNumber();
+    p.SMTPServer = orDefault(root.GetAttribute(u"SMTPServer"_s), defaults.DefaultSMTPServer);
+    p.SMTPUser = orDefault(root.GetAttribute(u"SMTPUser"_s), defaults.DefaultSMTPUser);
+    p.SMTPPassword = orDefault(passwordFor(root.GetAttribute(u"SMTPPassword"_s),
+                                           SMTPPasswordKey(p.SMTPServer, p.SMTPUser)),
+                               defaults.DefaultSMTPPassword);
+    p.EmailFromName =
+        orDefault(root.GetAttribute(u"EmailFromName"_s), defaults.DefaultEmailFromName);
+    p.EmailFromAddress =
+        orDefault(root.GetAttribute(u"EmailFromAddress"_s), defaults.DefaultEmailFromAddress);
+    for (const auto& attribute : kLinkPageAttributes)
+        p.*attribute.member = root.GetAttribute(attribute.name);
+    p.FTPPW = passwordFor(p.FTPPW, FTPPasswordKey(p.FTPServer, p.FTPUser));
+
+    report.Items.reserve(std::size_t(root.ChildCount()));
+    for (int i = 0; i < root.ChildCount(); ++i) {
+        const XmlElement& child = root.Child(i);
+        if (child.Name() != kItem)
+            continue;
+        ReportItem& item = report.Items.emplace_back();
+        for (const auto& attribute : kItemAttributes)
+            item.*attribute.member = child.GetAttribute(attribute.name);
+    }
+    return report;
+}
+
+} // namespace reportfile

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "reportitem.h"
+#include "reportproperties.h"
+
+#include <QString>
+#include <vector>
+
+// A report as its file holds it: the results title, the report's settings and the rows.
+struct ReportContent {
+    QString Title;
+    ReportProperties Properties; // ReportName is not part of the file
+    std::vector<ReportItem> Items;
+};
+
+// The report file: an XML document, root "CorvaneReport" with the settings as attributes,
+// one "ResultItem" child per row. Empty mail settings are written as the user's defaults.
+// Passwords never go into the file: they are kept in the secret store under the server
+// and user name they belong to, and the file's attributes stay empty.
+namespace reportfile {
+
+// Writes the file whole or not at all (the old file stays on failure). Throws XmlFileError.
+void Save(const QString& path, const ReportContent& report);
+
+// Reads the file. Mail settings missing from it take the user's defaults; a port that is
+// not a number keeps the one in previous, and a port of 0 becomes the default port. Only
+// "ResultItem" children are rows. Throws XmlFileError when the file cannot be read or is
+// not well-formed XML.
+ReportContent Load(const QString& path, const ReportProperties& previous);
+
+// The secret store keys of the report passwords.
+QString SMTPPasswordKey(const QString& server, const QString& user);
+QString FTPPasswordKey(const QString& server, const QString& user);
+
+} // namespace reportfile
