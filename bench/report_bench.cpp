@@ -70,16 +70,22 @@ const ReportContent& largeReport() {
     return report;
 }
 
+// The shown window holding the report; released before the application ends.
+std::unique_ptr<frmMain>& shownWindow() {
+    static std::unique_ptr<frmMain> shown;
+    return shown;
+}
+
 frmMain& window() {
-    static const std::unique_ptr<frmMain> shown = [] {
-        auto made = std::make_unique<frmMain>();
-        made->resize(1000, 700);
-        made->show();
+    std::unique_ptr<frmMain>& shown = shownWindow();
+    if (!shown) {
+        shown = std::make_unique<frmMain>();
+        shown->resize(1000, 700);
+        shown->show();
         QApplication::processEvents();
         QString path = reportPath();
-        made->LoadReport(path);
-        return made;
-    }();
+        shown->LoadReport(path);
+    }
     return *shown;
 }
 
@@ -201,6 +207,7 @@ int main(int argc, char** argv) {
     MeanCapture reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    shownWindow().reset();
 
     PrintRatio("load 100,000 rows into the window / plain XML read", reporter.mean("BM_WindowLoad"),
                reporter.mean("BM_PlainRead"));

@@ -108,6 +108,10 @@ int LynxGrid::AddItem() {
     return model_->appendRow();
 }
 
+int LynxGrid::AddItems(int count) {
+    return model_->appendRows(count);
+}
+
 int LynxGrid::ItemCount() const {
     return model_->rowCount();
 }
@@ -323,7 +327,8 @@ void LynxGrid::layoutNeeded() {
 // almost none of those cells are in view while results arrive. All rows have the same
 // height, so whether a row is in view is a division.
 void LynxGrid::cellWritten(int row) {
-    if (rowMayBeVisible(row))
+    // While painting is suspended nothing is repainted; resuming repaints everything.
+    if (redraw_ && rowMayBeVisible(row))
         viewport()->update();
 }
 

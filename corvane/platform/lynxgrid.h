@@ -33,6 +33,8 @@ public:
 
     // Appends an empty row; returns its index.
     int AddItem();
+    // Appends count empty rows at once; returns the index of the first.
+    int AddItems(int count);
     int ItemCount() const;
     void RemoveItem(int row);
     // Removes several rows at once (positions before the removal); the selection goes.

@@ -110,16 +110,23 @@ const LynxGridModel::Column* LynxGridModel::column(int col) const {
 }
 
 int LynxGridModel::appendRow() {
-    const int row = rowCount();
-    beginInsertRows({}, row, row);
-    tags_.emplace_back();
+    return appendRows(1);
+}
+
+int LynxGridModel::appendRows(int count) {
+    const int first = rowCount();
+    if (count <= 0)
+        return first;
+    const std::size_t rows = std::size_t(first) + std::size_t(count);
+    beginInsertRows({}, first, first + count - 1);
+    tags_.resize(rows);
     for (ColumnCells& column : cells_) {
-        column.texts.emplace_back();
+        column.texts.resize(rows);
         if (!column.styles.empty())
-            column.styles.emplace_back();
+            column.styles.resize(rows);
     }
     endInsertRows();
-    return row;
+    return first;
 }
 
 void LynxGridModel::eraseRow(int row) {

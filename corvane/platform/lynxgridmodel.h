@@ -37,6 +37,8 @@ public:
     const Column* column(int col) const;
 
     int appendRow();
+    // Appends count empty rows at once; returns the index of the first.
+    int appendRows(int count);
     void eraseRow(int row);
     // Removes the rows at these positions (any order; repeats and rows out of range are
     // ignored) in one pass; the model is reset.

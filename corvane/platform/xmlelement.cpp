@@ -1,5 +1,7 @@
 #include "xmlelement.h"
 
+#include <algorithm>
+#include <array>
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -22,28 +24,63 @@ void write(QXmlStreamWriter& writer, const XmlElement& element) {
 
 // Deeper documents are refused rather than read by ever deeper recursion.
 constexpr int kMaxDepth = 256;
+// Short texts are shared between the elements that hold them: a large document repeats
+// its names and many of its values (numbers, words) over and over, and sharing them
+// saves the allocation, and later the release, of each repetition. The last text seen
+// for each of a fixed number of hash slots is remembered, so the memory stays small
+// and a lookup stays in the processor's cache whatever the document holds.
+class RecentTexts {
+public:
+    QString text(QStringView view) {
+        if (view.size() > kLongestShared)
+            return view.toString();
+        QString& slot = slots_[qHash(view) % slots_.size()];
+        if (slot != view)
+            slot = view.toString();
+        return slot;
+    }
 
-// Reads the element whose start tag the reader stands on, through its end tag.
-XmlElement read(QXmlStreamReader& reader, int depth) {
-    XmlElement element(reader.name().toString());
-    if (depth > kMaxDepth) {
-        reader.raiseError(u"elements nested more than %1 deep"_s.arg(kMaxDepth));
-        return element;
-    }
-    for (const QXmlStreamAttribute& attribute : reader.attributes())
-        element.SetAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
-    QString text;
-    while (reader.readNext() != QXmlStreamReader::EndElement && !reader.hasError()) {
-        if (reader.isStartElement())
-            element.AddChild({}, {}) = read(reader, depth + 1);
-        else if (reader.isCharacters() && !reader.isWhitespace())
-            text += reader.text();
-    }
-    element.SetText(text);
-    return element;
-}
+private:
+    static constexpr qsizetype kLongestShared = 32;
+    std::array<QString, 4096> slots_;
+};
 
 } // namespace
+
+// Builds elements from a document, one reader and one pool of shared texts per file.
+class XmlReader {
+public:
+    explicit XmlReader(QIODevice& device) : reader_(&device) {}
+
+    QXmlStreamReader& reader() { return reader_; }
+
+    // Reads the element whose start tag the reader stands on, through its end tag.
+    XmlElement read(int depth) {
+        XmlElement element(recent_.text(reader_.name()));
+        if (depth > kMaxDepth) {
+            reader_.raiseError(u"elements nested more than %1 deep"_s.arg(kMaxDepth));
+            return element;
+        }
+        const QXmlStreamAttributes attributes = reader_.attributes();
+        element.attributes_.reserve(std::size_t(attributes.size()));
+        for (const QXmlStreamAttribute& attribute : attributes)
+            element.attributes_.emplace_back(recent_.text(attribute.qualifiedName()),
+                                             recent_.text(attribute.value()));
+        QString text;
+        while (reader_.readNext() != QXmlStreamReader::EndElement && !reader_.hasError()) {
+            if (reader_.isStartElement())
+                element.children_.push_back(std::make_unique<XmlElement>(read(depth + 1)));
+            else if (reader_.isCharacters() && !reader_.isWhitespace())
+                text += reader_.text();
+        }
+        element.SetText(text);
+        return element;
+    }
+
+private:
+    QXmlStreamReader reader_;
+    RecentTexts recent_;
+};
 
 XmlElement::XmlElement(QString name, QString text)
     : name_(std::move(name)), text_(std::move(text)) {}
@@ -56,6 +93,10 @@ void XmlElement::SetAttribute(const QString& name, const QString& value) {
         }
     }
     attributes_.emplace_back(name, value);
+}
+
+void XmlElement::ReserveAttributes(int count) {
+    attributes_.reserve(std::size_t(std::max(count, 0)));
 }
 
 QString XmlElement::GetAttribute(const QString& name) const {
@@ -91,14 +132,15 @@ void XmlElement::LoadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
-    QXmlStreamReader reader(&file);
+    XmlReader elements(file);
+    QXmlStreamReader& reader = elements.reader();
     while (!reader.atEnd() && !reader.isStartElement())
         reader.readNext();
     if (!reader.isStartElement() && !reader.hasError())
         reader.raiseError(u"no element"_s);
     XmlElement root;
     if (!reader.hasError())
-        root = read(reader, 1);
+        root = elements.read(1);
     // Whatever follows the root element must be well-formed too.
     while (!reader.hasError() && !reader.atEnd())
         reader.readNext();

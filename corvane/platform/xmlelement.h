@@ -31,6 +31,9 @@ public:
 
     // Sets the attribute, in its first place when it is there already.
     void SetAttribute(const QString& name, const QString& value);
+    // Makes room for this many attributes at once, rather than growing one doubling at a
+    // time (many elements with many attributes are built faster so).
+    void ReserveAttributes(int count);
     // The attribute's text; empty when the element has no such attribute.
     QString GetAttribute(const QString& name) const;
     const std::vector<std::pair<QString, QString>>& Attributes() const { return attributes_; }
@@ -50,6 +53,8 @@ public:
     void LoadFile(const QString& path);
 
 private:
+    friend class XmlReader;
+
     QString name_;
     QString text_;
     std::vector<std::pair<QString, QString>> attributes_;

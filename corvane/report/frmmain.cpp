@@ -263,8 +263,7 @@ std::vector<ReportItem> frmMain::Items() const {
     return items;
 }
 
-void frmMain::appendRow(const ReportItem& item) {
-    const int row = grdResults_->AddItem();
+void frmMain::fillRow(int row, const ReportItem& item) {
     grdResults_->SetCellText(row, ColStatus, item.Status);
     for (const auto& [column, text] :
          {std::pair{ColURL, item.URL}, std::pair{ColContact, u"Contact"_s}}) {
@@ -380,8 +379,9 @@ void frmMain::LoadReport(QString& FileName) {
     lblListTitle_->setText(report->Title);
     grdResults_->Clear();
     grdResults_->SetRedraw(false);
-    for (const ReportItem& item : report->Items)
-        appendRow(item);
+    const int first = grdResults_->AddItems(int(report->Items.size()));
+    for (std::size_t i = 0; i < report->Items.size(); ++i)
+        fillRow(first + int(i), report->Items[i]);
     grdResults_->SetRedraw(true);
     FinishCollecting();
     Changed = false;
@@ -570,15 +570,16 @@ void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, con
     if (keyword.contains(u"link:"_s, Qt::CaseInsensitive))
         keyword.replace(u"link:"_s, u"Links to: "_s, Qt::CaseInsensitive);
 
-    appendRow({{},
-               URL,
-               QString::number(PageRank),
-               QString::number(GoogleRank),
-               keyword,
-               QString::number(Links),
-               LinksOut == -1 ? u"No Data"_s : QString::number(LinksOut),
-               QString::number(ResultScore(GoogleRank, PageRank, Links, LinksOut)),
-               {}});
+    fillRow(grdResults_->AddItem(),
+            {{},
+             URL,
+             QString::number(PageRank),
+             QString::number(GoogleRank),
+             keyword,
+             QString::number(Links),
+             LinksOut == -1 ? u"No Data"_s : QString::number(LinksOut),
+             QString::number(ResultScore(GoogleRank, PageRank, Links, LinksOut)),
+             {}});
 
     // The title changes with every result, but the user sees it only when the window
     // paints: it is set once per pass of the event loop, not once per result.

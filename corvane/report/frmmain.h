@@ -90,7 +90,7 @@ private:
     };
 
     void createMenus();
-    void appendRow(const ReportItem& item);
+    void fillRow(int row, const ReportItem& item);
     void setCaption();
     // On unsaved changes, asks whether to save them and does so on Yes; false when the
     // user said Yes but the report was not saved (the dialog cancelled, the write failed).

@@ -105,6 +105,7 @@ void Save(const QString& path, const ReportContent& report) {
     }
     for (const ReportItem& item : report.Items) {
         XmlElement& child = root.AddChild(kItem, {});
+        child.ReserveAttributes(int(std::size(kItemAttributes)));
         for (const auto& attribute : kItemAttributes)
             child.SetAttribute(attribute.name, item.*attribute.member);
     }
@@ -148,8 +149,13 @@ ReportContent Load(const QString& path, const ReportProperties& previous) {
         if (child.Name() != kItem)
             continue;
         ReportItem& item = report.Items.emplace_back();
-        for (const auto& attribute : kItemAttributes)
-            item.*attribute.member = child.GetAttribute(attribute.name);
+        const auto& attributes = child.Attributes();
+        for (std::size_t at = 0; at < std::size(kItemAttributes); ++at) {
+            const auto& [name, member] = kItemAttributes[at];
+            // Files this program writes hold the attributes in this order.
+            const bool inPlace = at < attributes.size() && attributes[at].first == name;
+            item.*member = inPlace ? attributes[at].second : child.GetAttribute(name);
+        }
     }
     return report;
 }

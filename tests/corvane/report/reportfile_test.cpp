@@ -311,7 +311,12 @@ TEST_F(ReportFileTest, ASaveKilledHalfwayLeavesTheOldFile) {
         waitpid(child, &status, 0);
         if (WIFSIGNALED(status))
             ++killedDuringSave;
-        EXPECT_EQ(readBytes(u"report.hvk"_s), before) << "killed at " << share;
+        // The old report, or the whole new one when the save was through before the kill.
+        if (readBytes(u"report.hvk"_s) != before) {
+            EXPECT_EQ(reportfile::Load(path(u"report.hvk"_s), {}).Items.size(), big.Items.size())
+                << "killed at " << share;
+            reportfile::Save(path(u"report.hvk"_s), everyValueSet());
+        }
     }
     EXPECT_GT(killedDuringSave, 0);
 }
