@@ -132,6 +132,10 @@ QString LynxGrid::CellText(int row, int col) const {
     return model_->text(row, col);
 }
 
+QStringList LynxGrid::ColumnTexts(int col) const {
+    return model_->columnTexts(col);
+}
+
 void LynxGrid::SetCellText(int row, int col, const QString& text) {
     model_->setText(row, col, text);
     cellWritten(row);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
     void Clear();
 
     QString CellText(int row, int col) const;
+    // The texts of one column, row by row.
+    QStringList ColumnTexts(int col) const;
     void SetCellText(int row, int col, const QString& text);
     void SetCellText(int row, int col, qint64 number); // its decimal text
     bool CellFontUnderline(int row, int col) const;

@@ -185,6 +185,13 @@ QString LynxGridModel::text(int row, int col) const {
     return validCell(row, col) ? cells_[std::size_t(col)].texts[std::size_t(row)] : QString();
 }
 
+QStringList LynxGridModel::columnTexts(int col) const {
+    if (col < 0 || col >= columnCount())
+        return {};
+    const std::deque<QString>& texts = cells_[std::size_t(col)].texts;
+    return QStringList(texts.begin(), texts.end());
+}
+
 void LynxGridModel::setText(int row, int col, const QString& text) {
     if (!validCell(row, col))
         return;

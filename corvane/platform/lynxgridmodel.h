@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRgb>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 // The rows of a LynxGrid: cells with text, underline and colour, one hidden tag per
@@ -46,6 +47,7 @@ public:
     void clear();
 
     QString text(int row, int col) const;
+    QStringList columnTexts(int col) const; // empty when there is no such column
     void setText(int row, int col, const QString& text);
     bool underline(int row, int col) const;
     void setUnderline(int row, int col, bool underline);

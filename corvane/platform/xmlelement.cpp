@@ -69,7 +69,7 @@ public:
         QString text;
         while (reader_.readNext() != QXmlStreamReader::EndElement && !reader_.hasError()) {
             if (reader_.isStartElement())
-                element.children_.push_back(std::make_unique<XmlElement>(read(depth + 1)));
+                element.children_.push_back(read(depth + 1));
             else if (reader_.isCharacters() && !reader_.isWhitespace())
                 text += reader_.text();
         }
@@ -108,11 +108,11 @@ QString XmlElement::GetAttribute(const QString& name) const {
 }
 
 XmlElement& XmlElement::AddChild(const QString& name, const QString& text) {
-    return *children_.emplace_back(std::make_unique<XmlElement>(name, text));
+    return children_.emplace_back(name, text);
 }
 
 const XmlElement& XmlElement::Child(int index) const {
-    return *children_.at(std::size_t(index));
+    return children_.at(std::size_t(index));
 }
 
 void XmlElement::SaveFile(const QString& path) const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <QString>
 #include <stdexcept>
 #include <utility>
@@ -38,8 +37,8 @@ public:
     QString GetAttribute(const QString& name) const;
     const std::vector<std::pair<QString, QString>>& Attributes() const { return attributes_; }
 
-    // Appends a child element and returns it, for its attributes to be set (the
-    // reference stays valid while the element lives).
+    // Appends a child element and returns it, for its attributes to be set (the reference
+    // stays valid until the next child is added to this element).
     XmlElement& AddChild(const QString& name, const QString& text);
     int ChildCount() const { return int(children_.size()); }
     // The child at a 0-based index in document order; throws std::out_of_range.
@@ -58,5 +57,5 @@ private:
     QString name_;
     QString text_;
     std::vector<std::pair<QString, QString>> attributes_;
-    std::vector<std::unique_ptr<XmlElement>> children_;
+    std::vector<XmlElement> children_; // kept in place: no allocation per child
 };

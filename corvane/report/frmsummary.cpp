@@ -37,7 +37,10 @@ QLabel* countLabel(QWidget* parent, const QString& name, int count) {
 frmSummary::frmSummary(frmMain& owner) : QDialog(&owner) {
     setObjectName(u"frmSummary"_s);
     setWindowTitle(u"Corvane Report Summary"_s);
-    const ReportSummary summary = SummarizeReport(owner.ListTitle(), owner.Items());
+    const LynxGrid& grid = *owner.grdResults();
+    const ReportSummary summary =
+        SummarizeReport(owner.ListTitle(), grid.ColumnTexts(frmMain::ColKeyword),
+                        grid.ColumnTexts(frmMain::ColStatus));
 
     auto* frame = new QFrame(this);
     frame->setObjectName(u"Shape1"_s);

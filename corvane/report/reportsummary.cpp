@@ -4,19 +4,22 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-ReportSummary SummarizeReport(const QString& title, const std::vector<ReportItem>& items) {
+ReportSummary SummarizeReport(const QString& title, const QStringList& keywords,
+                              const QStringList& statuses) {
     ReportSummary summary;
     QSet<QString> listed;
-    for (const ReportItem& item : items) {
-        if (!listed.contains(item.Keyword)) {
-            listed.insert(item.Keyword);
-            summary.Keywords += item.Keyword + u"\r\n"_s;
+    for (const QString& keyword : keywords) {
+        if (!listed.contains(keyword)) {
+            listed.insert(keyword);
+            summary.Keywords += keyword + u"\r\n"_s;
         }
-        if (item.Status == u"Refused"_s)
+    }
+    for (const QString& status : statuses) {
+        if (status == u"Refused"_s)
             ++summary.Refused;
-        else if (item.Status == u"Linked"_s)
+        else if (status == u"Linked"_s)
             ++summary.Linked;
-        else if (item.Status == u"Contacted"_s)
+        else if (status == u"Contacted"_s)
             ++summary.Contacted;
     }
     const QString dateMarker = u"Data Collected at: "_s;

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "reportitem.h"
-
 #include <QString>
-#include <vector>
+#include <QStringList>
 
 // What the report summary shows: each distinct keyword once, in the order of its first
 // row, each followed by CR LF; the date the data was collected (empty when the title
@@ -18,5 +16,7 @@ struct ReportSummary {
     bool operator==(const ReportSummary&) const = default;
 };
 
-// title: the results title, "Results Displayed: N  Data Collected at: <date>".
-ReportSummary SummarizeReport(const QString& title, const std::vector<ReportItem>& items);
+// title: the results title, "Results Displayed: N  Data Collected at: <date>"; the
+// keyword and the status of each row, in the rows' order.
+ReportSummary SummarizeReport(const QString& title, const QStringList& keywords,
+                              const QStringList& statuses);

@@ -27,10 +27,11 @@ TEST_F(XmlElementTest, SavedTreesLoadBackWithEveryNameValueAndOrder) {
     root.SetAttribute(u"Title"_s, u"Results Displayed: 2  Data Collected at: 12/13/26 1:05 AM"_s);
     root.SetAttribute(u"Version"_s, u"0.2"_s); // keeps its first place
     const QString awkward = u"a \"quoted\" & <tagged> 'text'\nline two\ttabbed — Grüße"_s;
-    XmlElement& first = root.AddChild(u"ResultItem"_s, QString());
-    first.SetAttribute(u"URL"_s, u"http://www.a.example/?a=1&b=2"_s);
-    first.SetAttribute(u"Keyword"_s, awkward);
-    first.SetAttribute(u"LinkedOn"_s, QString());
+    XmlElement& added = root.AddChild(u"ResultItem"_s, QString());
+    added.SetAttribute(u"URL"_s, u"http://www.a.example/?a=1&b=2"_s);
+    added.SetAttribute(u"Keyword"_s, awkward);
+    added.SetAttribute(u"LinkedOn"_s, QString());
+    const auto firstAttributes = added.Attributes();
     root.AddChild(u"Other"_s, u"some text"_s).AddChild(u"Nested"_s, QString());
     root.AddChild(u"ResultItem"_s, QString()).SetAttribute(u"URL"_s, u"http://www.b.example/"_s);
     root.SaveFile(path(u"report.hvk"_s));
@@ -41,7 +42,7 @@ TEST_F(XmlElementTest, SavedTreesLoadBackWithEveryNameValueAndOrder) {
     EXPECT_EQ(loaded.Attributes(), root.Attributes());
     ASSERT_EQ(loaded.ChildCount(), 3);
     EXPECT_EQ(loaded.Child(0).Name(), u"ResultItem"_s);
-    EXPECT_EQ(loaded.Child(0).Attributes(), first.Attributes());
+    EXPECT_EQ(loaded.Child(0).Attributes(), firstAttributes);
     EXPECT_EQ(loaded.Child(0).GetAttribute(u"Keyword"_s), awkward);
     EXPECT_EQ(loaded.Child(0).GetAttribute(u"Missing"_s), QString());
     EXPECT_EQ(loaded.Child(1).Text(), u"some text"_s);
