@@ -114,8 +114,14 @@ void printFigures(const char* what, double ours, double theirs) {
 }
 
 void measureResults() {
+    // The results arrive during a search, as from its crawlers: one crawler waits on a
+    // search page that does not come in the meantime.
+    SimWeb web(QJsonObject{{"delay_ms", 600000}});
+    web.useAsSystemProxy();
     frmMain window;
+    window.SetCrawlerProgram(QStringLiteral(FERNWICK_PROGRAM));
     window.show();
+    window.StartJobs({{u"slow phrase"_s, 0, 0, false}}, {0, 100, 1, 0, 0});
     TableWidgetWindow quick;
     QApplication::processEvents();
 
@@ -144,6 +150,7 @@ void measureResults() {
         QApplication::processEvents();
     });
     printFigures("sorting 100,000 results by PR", ourSort, theirSort);
+    window.Stop();
 }
 
 bool measureSearch() {
