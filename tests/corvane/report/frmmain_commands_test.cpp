@@ -223,6 +223,16 @@ TEST_F(ResultsCommands, EditItemStoresTheStatusAndALinkedOnUrlOnOneLine) {
     EXPECT_EQ(caption(), u"Corvane Search Results - sample.hvk*"_s);
 }
 
+TEST_F(ResultsCommands, ALinkedOnUrlKeepsItsFirst1024Characters) {
+    grid_->SetRow(1);
+    WhenModal<frmEditItem> edit([](frmEditItem& dialog) {
+        dialog.findChild<QPlainTextEdit*>(u"txtLinkedOn"_s)->setPlainText(QString(1100, u'a'));
+        dialog.findChild<QPushButton*>(u"cmdSave"_s)->click();
+    });
+    trigger("mnuEditItem");
+    EXPECT_EQ(grid_->ItemTag(1), QString(1024, u'a'));
+}
+
 TEST_F(ResultsCommands, EditItemShowsTheRowAndCancelKeepsIt) {
     grid_->SetRow(0); // b
     WhenModal<frmEditItem> edit([](frmEditItem& dialog) {
