@@ -142,7 +142,7 @@ void LynxGrid::SetCellText(int row, int col, const QString& text) {
 }
 
 void LynxGrid::SetCellText(int row, int col, qint64 number) {
-    model_->setText(row, col, QString::number(number));
+    model_->setText(row, col, numberTexts_.number(number));
     cellWritten(row);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sharedtexts.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QString>
@@ -47,7 +49,8 @@ public:
     // The texts of one column, row by row.
     QStringList ColumnTexts(int col) const;
     void SetCellText(int row, int col, const QString& text);
-    void SetCellText(int row, int col, qint64 number); // its decimal text
+    // Its decimal text; the texts of numbers that recur are shared between the cells.
+    void SetCellText(int row, int col, qint64 number);
     bool CellFontUnderline(int row, int col) const;
     void SetCellFontUnderline(int row, int col, bool underline);
     QColor CellForeColor(int row, int col) const; // invalid: the grid's own colour
@@ -108,6 +111,7 @@ private:
     enum class LayoutCause { None, RowsAddedOutOfView, Other };
 
     LynxGridModel* model_;
+    SharedTexts numberTexts_;
     int mouseRow_ = -1;
     int mouseCol_ = -1;
     int pointer_ = DefaultPointer;

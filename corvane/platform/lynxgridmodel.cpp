@@ -30,13 +30,6 @@ double numericValue(const QString& text) {
     return ok && !std::isnan(value) ? value : 0.0;
 }
 
-template <typename T> void permute(std::deque<T>& values, const std::vector<int>& order) {
-    std::deque<T> moved;
-    for (int from : order)
-        moved.push_back(std::move(values[std::size_t(from)]));
-    values = std::move(moved);
-}
-
 const QFont& underlinedFont() {
     static const QFont font = [] {
         QFont f;
@@ -51,7 +44,7 @@ const QFont& underlinedFont() {
 LynxGridModel::LynxGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int LynxGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(tags_.size());
+    return parent.isValid() ? 0 : int(rows_);
 }
 
 int LynxGridModel::columnCount(const QModelIndex& parent) const {
@@ -100,7 +93,7 @@ int LynxGridModel::appendColumn(const Column& column) {
     const int col = columnCount();
     beginInsertColumns({}, col, col);
     columns_.append(column);
-    cells_.emplace_back().texts.resize(tags_.size());
+    cells_.emplace_back();
     endInsertColumns();
     return col;
 }
@@ -117,13 +110,12 @@ int LynxGridModel::appendRows(int count) {
     const int first = rowCount();
     if (count <= 0)
         return first;
-    const std::size_t rows = std::size_t(first) + std::size_t(count);
     beginInsertRows({}, first, first + count - 1);
-    tags_.resize(rows);
+    rows_ += std::size_t(count);
+    tags_.resize(rows_);
     for (ColumnCells& column : cells_) {
-        column.texts.resize(rows);
-        if (!column.styles.empty())
-            column.styles.resize(rows);
+        column.texts.resize(rows_);
+        column.styles.resize(rows_);
     }
     endInsertRows();
     return first;
@@ -133,11 +125,11 @@ void LynxGridModel::eraseRow(int row) {
     if (!validRow(row))
         return;
     beginRemoveRows({}, row, row);
-    tags_.erase(tags_.begin() + row);
+    --rows_;
+    tags_.erase(std::size_t(row));
     for (ColumnCells& column : cells_) {
-        column.texts.erase(column.texts.begin() + row);
-        if (std::size_t(row) < column.styles.size())
-            column.styles.erase(column.styles.begin() + row);
+        column.texts.erase(std::size_t(row));
+        column.styles.erase(std::size_t(row));
     }
     endRemoveRows();
 }
@@ -150,31 +142,19 @@ void LynxGridModel::eraseRows(std::vector<int> rows) {
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // Erasing one row at a time moves the rows after it each time: with many rows spread
     // over a long list that grows with the square of the list.
-    auto compact = [&rows](auto& values) {
-        std::size_t kept = 0;
-        auto removed = rows.begin();
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (removed != rows.end() && std::size_t(*removed) == i) {
-                ++removed;
-                continue;
-            }
-            if (kept != i)
-                values[kept] = std::move(values[i]);
-            ++kept;
-        }
-        values.resize(kept);
-    };
     beginResetModel();
-    compact(tags_);
+    rows_ -= rows.size();
+    tags_.eraseSorted(rows);
     for (ColumnCells& column : cells_) {
-        compact(column.texts);
-        compact(column.styles);
+        column.texts.eraseSorted(rows);
+        column.styles.eraseSorted(rows);
     }
     endResetModel();
 }
 
 void LynxGridModel::clear() {
     beginResetModel();
+    rows_ = 0;
     tags_.clear();
     for (ColumnCells& column : cells_)
         column = ColumnCells();
@@ -182,23 +162,27 @@ void LynxGridModel::clear() {
 }
 
 QString LynxGridModel::text(int row, int col) const {
-    return validCell(row, col) ? cells_[std::size_t(col)].texts[std::size_t(row)] : QString();
+    return validCell(row, col) ? cells_[std::size_t(col)].texts.at(std::size_t(row)) : QString();
 }
 
 QStringList LynxGridModel::columnTexts(int col) const {
     if (col < 0 || col >= columnCount())
         return {};
-    const std::deque<QString>& texts = cells_[std::size_t(col)].texts;
-    return QStringList(texts.begin(), texts.end());
+    const CellColumn<QString>& texts = cells_[std::size_t(col)].texts;
+    QStringList result;
+    result.reserve(qsizetype(rows_));
+    for (std::size_t row = 0; row < rows_; ++row)
+        result.append(texts.at(row));
+    return result;
 }
 
 void LynxGridModel::setText(int row, int col, const QString& text) {
     if (!validCell(row, col))
         return;
-    QString& cell = cells_[std::size_t(col)].texts[std::size_t(row)];
-    if (cell == text)
+    CellColumn<QString>& texts = cells_[std::size_t(col)].texts;
+    if (texts.at(std::size_t(row)) == text)
         return;
-    cell = text;
+    texts.writable(std::size_t(row), rows_) = text;
     cellChanged(row, col, Qt::DisplayRole);
 }
 
@@ -233,12 +217,12 @@ void LynxGridModel::setForeColor(int row, int col, const QColor& color) {
 }
 
 QString LynxGridModel::tag(int row) const {
-    return validRow(row) ? tags_[std::size_t(row)] : QString();
+    return validRow(row) ? tags_.at(std::size_t(row)) : QString();
 }
 
 void LynxGridModel::setTag(int row, const QString& tag) {
-    if (validRow(row))
-        tags_[std::size_t(row)] = tag;
+    if (validRow(row) && tags_.at(std::size_t(row)) != tag)
+        tags_.writable(std::size_t(row), rows_) = tag;
 }
 
 void LynxGridModel::setCellSignals(bool enabled) {
@@ -246,7 +230,7 @@ void LynxGridModel::setCellSignals(bool enabled) {
 }
 
 bool LynxGridModel::validRow(int row) const {
-    return row >= 0 && std::size_t(row) < tags_.size();
+    return row >= 0 && std::size_t(row) < rows_;
 }
 
 bool LynxGridModel::validCell(int row, int col) const {
@@ -254,19 +238,13 @@ bool LynxGridModel::validCell(int row, int col) const {
 }
 
 LynxGridModel::CellStyle LynxGridModel::style(int row, int col) const {
-    if (!validCell(row, col))
-        return {};
-    const std::deque<CellStyle>& styles = cells_[std::size_t(col)].styles;
-    return std::size_t(row) < styles.size() ? styles[std::size_t(row)] : CellStyle();
+    return validCell(row, col) ? cells_[std::size_t(col)].styles.at(std::size_t(row)) : CellStyle();
 }
 
 LynxGridModel::CellStyle* LynxGridModel::writableStyle(int row, int col) {
     if (!validCell(row, col))
         return nullptr;
-    std::deque<CellStyle>& styles = cells_[std::size_t(col)].styles;
-    if (styles.size() < tags_.size())
-        styles.resize(tags_.size());
-    return &styles[std::size_t(row)];
+    return &cells_[std::size_t(col)].styles.writable(std::size_t(row), rows_);
 }
 
 void LynxGridModel::cellChanged(int row, int col, int role) {
@@ -277,21 +255,22 @@ void LynxGridModel::cellChanged(int row, int col, int role) {
 }
 
 std::vector<int> LynxGridModel::sortedOrder(int col, Qt::SortOrder order) const {
-    const std::deque<QString>& texts = cells_[std::size_t(col)].texts;
-    std::vector<int> rows(texts.size());
+    const CellColumn<QString>& texts = cells_[std::size_t(col)].texts;
+    std::vector<int> rows(rows_);
     std::iota(rows.begin(), rows.end(), 0);
     const bool ascending = order == Qt::AscendingOrder;
     if (columns_[col].sortKind == SortKind::Numeric) {
-        std::vector<double> keys(texts.size());
-        std::transform(texts.begin(), texts.end(), keys.begin(), numericValue);
+        std::vector<double> keys(rows_);
+        for (std::size_t row = 0; row < rows_; ++row)
+            keys[row] = numericValue(texts.at(row));
         std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
             return ascending ? keys[std::size_t(a)] < keys[std::size_t(b)]
                              : keys[std::size_t(b)] < keys[std::size_t(a)];
         });
     } else {
         std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-            const int c =
-                QString::compare(texts[std::size_t(a)], texts[std::size_t(b)], Qt::CaseInsensitive);
+            const int c = QString::compare(texts.at(std::size_t(a)), texts.at(std::size_t(b)),
+                                           Qt::CaseInsensitive);
             return ascending ? c < 0 : c > 0;
         });
     }
@@ -302,11 +281,10 @@ std::vector<int> LynxGridModel::sortedOrder(int col, Qt::SortOrder order) const 
 void LynxGridModel::reorder(const std::vector<int>& order) {
     emit layoutAboutToBeChanged({}, VerticalSortHint);
 
-    permute(tags_, order);
+    tags_.permute(order);
     for (ColumnCells& column : cells_) {
-        permute(column.texts, order);
-        if (!column.styles.empty())
-            permute(column.styles, order);
+        column.texts.permute(order);
+        column.styles.permute(order);
     }
 
     std::vector<int> newPosition(order.size());

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <deque>
+#include "cellcolumn.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
@@ -66,11 +67,10 @@ private:
         bool hasColor = false;
         bool underline = false;
     };
-    // The cells are kept by column, so adding a row allocates nothing per row, and in
-    // deques, so a growing column never moves the cells it has.
+    // The cells are kept by column, so adding a row allocates nothing per row.
     struct ColumnCells {
-        std::deque<QString> texts;
-        std::deque<CellStyle> styles; // empty until a cell of the column gets a style
+        CellColumn<QString> texts;
+        CellColumn<CellStyle> styles;
     };
 
     bool validRow(int row) const;
@@ -83,6 +83,7 @@ private:
 
     QList<Column> columns_;
     std::vector<ColumnCells> cells_; // one per column
-    std::deque<QString> tags_;       // one per row
+    CellColumn<QString> tags_;
+    std::size_t rows_ = 0;
     bool cellSignals_ = true;
 };

@@ -1,7 +1,8 @@
 #include "xmlelement.h"
 
+#include "sharedtexts.h"
+
 #include <algorithm>
-#include <array>
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -24,26 +25,6 @@ void write(QXmlStreamWriter& writer, const XmlElement& element) {
 
 // Deeper documents are refused rather than read by ever deeper recursion.
 constexpr int kMaxDepth = 256;
-// Short texts are shared between the elements that hold them: a large document repeats
-// its names and many of its values (numbers, words) over and over, and sharing them
-// saves the allocation, and later the release, of each repetition. The last text seen
-// for each of a fixed number of hash slots is remembered, so the memory stays small
-// and a lookup stays in the processor's cache whatever the document holds.
-class RecentTexts {
-public:
-    QString text(QStringView view) {
-        if (view.size() > kLongestShared)
-            return view.toString();
-        QString& slot = slots_[qHash(view) % slots_.size()];
-        if (slot != view)
-            slot = view.toString();
-        return slot;
-    }
-
-private:
-    static constexpr qsizetype kLongestShared = 32;
-    std::array<QString, 4096> slots_;
-};
 
 } // namespace
 
@@ -56,7 +37,7 @@ public:
 
     // Reads the element whose start tag the reader stands on, through its end tag.
     XmlElement read(int depth) {
-        XmlElement element(recent_.text(reader_.name()));
+        XmlElement element(sharedTexts_.text(reader_.name()));
         if (depth > kMaxDepth) {
             reader_.raiseError(u"elements nested more than %1 deep"_s.arg(kMaxDepth));
             return element;
@@ -64,8 +45,8 @@ public:
         const QXmlStreamAttributes attributes = reader_.attributes();
         element.attributes_.reserve(std::size_t(attributes.size()));
         for (const QXmlStreamAttribute& attribute : attributes)
-            element.attributes_.emplace_back(recent_.text(attribute.qualifiedName()),
-                                             recent_.text(attribute.value()));
+            element.attributes_.emplace_back(sharedTexts_.text(attribute.qualifiedName()),
+                                             sharedTexts_.text(attribute.value()));
         QString text;
         while (reader_.readNext() != QXmlStreamReader::EndElement && !reader_.hasError()) {
             if (reader_.isStartElement())
@@ -79,7 +60,7 @@ public:
 
 private:
     QXmlStreamReader reader_;
-    RecentTexts recent_;
+    SharedTexts sharedTexts_;
 };
 
 XmlElement::XmlElement(QString name, QString text)

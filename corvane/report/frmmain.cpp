@@ -265,12 +265,7 @@ std::vector<ReportItem> frmMain::Items() const {
 
 void frmMain::fillRow(int row, const ReportItem& item) {
     grdResults_->SetCellText(row, ColStatus, item.Status);
-    for (const auto& [column, text] :
-         {std::pair{ColURL, item.URL}, std::pair{ColContact, u"Contact"_s}}) {
-        grdResults_->SetCellText(row, column, text);
-        grdResults_->SetCellFontUnderline(row, column, true);
-        grdResults_->SetCellForeColor(row, column, kLinkBlue);
-    }
+    fillLinkCells(row, item.URL);
     grdResults_->SetCellText(row, ColPR, item.PR);
     grdResults_->SetCellText(row, ColPosition, item.GoogleResult);
     grdResults_->SetCellText(row, ColKeyword, item.Keyword);
@@ -279,6 +274,15 @@ void frmMain::fillRow(int row, const ReportItem& item) {
     grdResults_->SetCellText(row, ColScore, item.Score);
     if (!item.LinkedOn.isEmpty())
         grdResults_->SetItemTag(row, item.LinkedOn);
+}
+
+void frmMain::fillLinkCells(int row, const QString& url) {
+    for (const auto& [column, text] :
+         {std::pair{ColURL, url}, std::pair{ColContact, u"Contact"_s}}) {
+        grdResults_->SetCellText(row, column, text);
+        grdResults_->SetCellFontUnderline(row, column, true);
+        grdResults_->SetCellForeColor(row, column, kLinkBlue);
+    }
 }
 
 void frmMain::setCaption() {
@@ -570,16 +574,18 @@ void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, con
     if (keyword.contains(u"link:"_s, Qt::CaseInsensitive))
         keyword.replace(u"link:"_s, u"Links to: "_s, Qt::CaseInsensitive);
 
-    fillRow(grdResults_->AddItem(),
-            {{},
-             URL,
-             QString::number(PageRank),
-             QString::number(GoogleRank),
-             keyword,
-             QString::number(Links),
-             LinksOut == -1 ? u"No Data"_s : QString::number(LinksOut),
-             QString::number(ResultScore(GoogleRank, PageRank, Links, LinksOut)),
-             {}});
+    // A new row has no status and no Linked On address.
+    const int row = grdResults_->AddItem();
+    fillLinkCells(row, URL);
+    grdResults_->SetCellText(row, ColPR, PageRank);
+    grdResults_->SetCellText(row, ColPosition, GoogleRank);
+    grdResults_->SetCellText(row, ColKeyword, keyword);
+    grdResults_->SetCellText(row, ColLinksIn, Links);
+    if (LinksOut == -1)
+        grdResults_->SetCellText(row, ColLinksOut, u"No Data"_s);
+    else
+        grdResults_->SetCellText(row, ColLinksOut, LinksOut);
+    grdResults_->SetCellText(row, ColScore, ResultScore(GoogleRank, PageRank, Links, LinksOut));
 
     // The title changes with every result, but the user sees it only when the window
     // paints: it is set once per pass of the event loop, not once per result.

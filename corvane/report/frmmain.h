@@ -91,6 +91,7 @@ private:
 
     void createMenus();
     void fillRow(int row, const ReportItem& item);
+    void fillLinkCells(int row, const QString& url);
     void setCaption();
     // On unsaved changes, asks whether to save them and does so on Yes; false when the
     // user said Yes but the report was not saved (the dialog cancelled, the write failed).

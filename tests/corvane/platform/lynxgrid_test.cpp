@@ -315,6 +315,36 @@ TEST_F(LynxGridTest, RemoveItemsDropsSeveralRowsWithTheirStylesAndTags) {
     EXPECT_EQ(grid.ItemCount(), 4);
 }
 
+// A column keeps nothing until one of its cells is written; one written only after rows
+// were sorted, removed and added must still line up with its rows.
+TEST_F(LynxGridTest, ColumnsFirstWrittenLateLineUpWithTheirRows) {
+    addRows({u"3"_s, u"1"_s, u"2"_s});
+    grid.Sort(kNumber, LynxGrid::SortAscending); // r1 r2 r0
+    grid.RemoveItem(0);                          // r2 r0
+    grid.SetCellText(grid.AddItem(), kName, u"r3"_s);
+    EXPECT_EQ(column(kExtra), (QStringList{u""_s, u""_s, u""_s}));
+
+    grid.SetCellText(2, kExtra, u"late"_s);
+    grid.SetCellForeColor(1, kExtra, Qt::red);
+    EXPECT_EQ(column(kExtra), (QStringList{u""_s, u""_s, u"late"_s}));
+    EXPECT_EQ(grid.ItemTag(2), u""_s);
+
+    grid.Sort(kExtra, LynxGrid::SortDescending);
+    EXPECT_EQ(column(kName), (QStringList{u"r3"_s, u"r2"_s, u"r0"_s}));
+    EXPECT_EQ(grid.CellForeColor(2, kExtra), QColor(Qt::red));
+    EXPECT_EQ(grid.ItemTag(1), u"t2"_s);
+
+    grid.SetItemTag(0, u"t3"_s);
+    grid.RemoveItems({1});
+    grid.AddItem();
+    EXPECT_EQ(column(kName), (QStringList{u"r3"_s, u"r0"_s, u""_s}));
+    EXPECT_EQ(column(kExtra), (QStringList{u"late"_s, u""_s, u""_s}));
+    EXPECT_EQ((QStringList{grid.ItemTag(0), grid.ItemTag(1), grid.ItemTag(2)}),
+              (QStringList{u"t3"_s, u"t0"_s, u""_s}));
+    EXPECT_EQ(grid.CellForeColor(1, kExtra), QColor(Qt::red));
+    EXPECT_FALSE(grid.CellForeColor(2, kExtra).isValid());
+}
+
 TEST_F(LynxGridTest, SelectsSeveralRowsInCode) {
     addRows({u"1"_s, u"2"_s, u"3"_s, u"4"_s});
     EXPECT_EQ(grid.Row(), -1);
