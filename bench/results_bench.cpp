@@ -4,7 +4,9 @@
 //    window would use);
 //  - a search of 20 pages with 10 crawlers against the simulated web, where every
 //    search page waits a fixed delay, against the ideal for that many crawlers: two
-//    rounds of the crawler's 500 ms timer and the page's delay.
+//    rounds of the crawler's 500 ms timer and the page's delay. Once with a fast search
+//    page (100 ms) and once with one nearer what a search engine takes (300 ms): the
+//    start of the crawler processes costs the same in both.
 #include "corvane/app/appsettings.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
@@ -30,7 +32,8 @@ namespace {
 constexpr int kResults = 100000;
 constexpr int kPages = 20;
 constexpr int kThreads = 10;
-constexpr int kPageDelayMs = 100;
+constexpr int kFastPageDelayMs = 100;
+constexpr int kSlowPageDelayMs = 300;
 constexpr int kSearchTimerMs = 500;
 
 struct Result {
@@ -153,37 +156,40 @@ void measureResults() {
     window.Stop();
 }
 
-bool measureSearch() {
-    SimWeb web(QJsonObject{{"delay_ms", kPageDelayMs}});
+bool measureSearch(int pageDelayMs) {
+    SimWeb web(QJsonObject{{"delay_ms", pageDelayMs}});
     web.useAsSystemProxy();
-    // The completion message is answered at once.
-    const messageboxes::Presenter previous = messageboxes::SetPresenter(
-        [](QWidget*, const messageboxes::Message&) { return messageboxes::Answer::Ok; });
+    // The search is over when its completion message comes up; it is answered at once.
+    QElapsedTimer clock;
+    double elapsed = 0;
+    const messageboxes::Presenter previous =
+        messageboxes::SetPresenter([&](QWidget*, const messageboxes::Message&) {
+            elapsed = double(clock.nsecsElapsed()) / 1e6;
+            return messageboxes::Answer::Ok;
+        });
     frmMain window;
     window.SetCrawlerProgram(QStringLiteral(FERNWICK_PROGRAM));
     QList<SearchJob> jobs;
     for (int i = 1; i <= kPages; ++i)
         jobs.append({u"phrase %1"_s.arg(i), 0, 0, false});
 
-    QElapsedTimer clock;
     clock.start();
     const double startedEpoch = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
     window.StartJobs(jobs, {100, 100, kThreads, 0, 0});
     const double dealtMs = double(clock.nsecsElapsed()) / 1e6;
     const bool finished =
         WaitUntil([&] { return !window.IsCollecting(); }, std::chrono::seconds(60));
-    const double elapsed = double(clock.nsecsElapsed()) / 1e6;
     messageboxes::SetPresenter(previous);
-    if (!finished || web.requests().size() != kPages) {
+    if (!finished || elapsed == 0 || web.requests().size() != kPages) {
         std::fprintf(stderr, "results_bench: the search did not finish its %d pages (%lld asked)\n",
                      kPages, static_cast<long long>(web.requests().size()));
         return false;
     }
-    const double ideal = double(kPages / kThreads) * (kSearchTimerMs + kPageDelayMs);
-    std::printf("search of %d pages with %d crawlers: %.1f ms, ideal %.1f ms\n", kPages, kThreads,
-                elapsed, ideal);
-    std::printf("search of %d pages with %d crawlers: elapsed / ideal: %.3f\n", kPages, kThreads,
-                elapsed / ideal);
+    const double ideal = double(kPages / kThreads) * (kSearchTimerMs + pageDelayMs);
+    std::printf("search of %d pages with %d crawlers, page delay %d ms: %.1f ms, ideal %.1f ms\n",
+                kPages, kThreads, pageDelayMs, elapsed, ideal);
+    std::printf("search of %d pages with %d crawlers, page delay %d ms: elapsed / ideal: %.3f\n",
+                kPages, kThreads, pageDelayMs, elapsed / ideal);
     // Where the time beyond the ideal went: the first pages given out, the page requests
     // of each round after the start, the end after the last request.
     QList<double> asked;
@@ -191,11 +197,15 @@ bool measureSearch() {
         asked << (request.value(u"time"_s).toDouble() - startedEpoch) * 1000;
     std::sort(asked.begin(), asked.end());
     std::printf("search, first pages given out: %.1f ms after the start\n", dealtMs);
+    // Giving out the first pages waits for every crawler process to start; what the rest
+    // of the search adds to the ideal is the pool's own overhead.
+    std::printf("search, elapsed / (ideal + first pages given out): %.3f\n",
+                elapsed / (ideal + dealtMs));
     std::printf(
         "search, first round asked %.1f to %.1f ms, second round %.1f to %.1f ms after the start\n",
         asked[0], asked[kThreads - 1], asked[kThreads], asked[kPages - 1]);
     std::printf("search, last request to the end: %.1f ms (its delay %d ms)\n",
-                elapsed - asked[kPages - 1], kPageDelayMs);
+                elapsed - asked[kPages - 1], pageDelayMs);
     return true;
 }
 
@@ -207,8 +217,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     try {
         measureResults();
-        if (!measureSearch())
-            return EXIT_FAILURE;
+        for (int pageDelayMs : {kFastPageDelayMs, kSlowPageDelayMs})
+            if (!measureSearch(pageDelayMs))
+                return EXIT_FAILURE;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "results_bench: %s\n", error.what());
         return EXIT_FAILURE;
