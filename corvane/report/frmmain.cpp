@@ -322,9 +322,10 @@ bool frmMain::saveReportAs() {
 }
 
 bool frmMain::SaveReport() {
+    bool passwordsKept = false;
     try {
         WaitCursor wait;
-        reportfile::Save(ReportName, {ListTitle(), *this, Items()});
+        passwordsKept = reportfile::Save(ReportName, {ListTitle(), *this, Items()});
     } catch (const XmlFileError& error) {
         messageboxes::Show(this,
                            {u"There was an error saving the report!  "_s + error.Description(),
@@ -334,6 +335,13 @@ bool frmMain::SaveReport() {
     }
     Changed = false;
     setCaption();
+    if (!passwordsKept)
+        messageboxes::Show(this,
+                           {u"The report was saved, but its mail and FTP passwords could not be "
+                            u"stored: neither the desktop keyring nor Corvane's secrets file took "
+                            u"them. They stay in this window until it is closed; the next time the "
+                            u"report is opened they must be entered again."_s,
+                            u"Passwords Not Stored"_s, messageboxes::Icon::Exclamation});
     return true;
 }
 

@@ -51,10 +51,10 @@ const TextAttribute<ReportProperties> kLinkPageAttributes[] = {
 };
 
 // The password the file would have carried goes to the secret store instead; an empty
-// one removes what was stored for that account.
-void keepPassword(const QString& key, const QString& password) {
-    if (secretstore::Read(key).value_or(QString()) != password)
-        secretstore::Write(key, password);
+// one removes what was stored for that account. False when the store did not take it.
+bool keepPassword(const QString& key, const QString& password) {
+    return secretstore::Read(key).value_or(QString()) == password ||
+           secretstore::Write(key, password);
 }
 
 // A password written into the file by another program is taken from there.
@@ -80,7 +80,7 @@ QString FTPPasswordKey(const QString& server, const QString& user) {
     return u"FTP password of %1 at %2"_s.arg(user, server);
 }
 
-void Save(const QString& path, const ReportContent& report) {
+bool Save(const QString& path, const ReportContent& report) {
     const AppSettingsRecord& defaults = AppSettings();
     const ReportProperties& p = report.Properties;
     const QString smtpServer = orDefault(p.SMTPServer, defaults.DefaultSMTPServer);
@@ -111,9 +111,10 @@ void Save(const QString& path, const ReportContent& report) {
     }
     root.SaveFile(path);
 
-    keepPassword(SMTPPasswordKey(smtpServer, smtpUser),
-                 orDefault(p.SMTPPassword, defaults.DefaultSMTPPassword));
-    keepPassword(FTPPasswordKey(p.FTPServer, p.FTPUser), p.FTPPW);
+    const bool mailKept = keepPassword(SMTPPasswordKey(smtpServer, smtpUser),
+                                       orDefault(p.SMTPPassword, defaults.DefaultSMTPPassword));
+    const bool ftpKept = keepPassword(FTPPasswordKey(p.FTPServer, p.FTPUser), p.FTPPW);
+    return mailKept && ftpKept;
 }
 
 ReportContent Load(const QString& path, const ReportProperties& previous) {

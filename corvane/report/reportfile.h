@@ -20,7 +20,9 @@ struct ReportContent {
 namespace reportfile {
 
 // Writes the file whole or not at all (the old file stays on failure). Throws XmlFileError.
-void Save(const QString& path, const ReportContent& report);
+// The passwords go to the secret store once the file is written; false when the store
+// did not take them (the file is saved all the same, without them).
+bool Save(const QString& path, const ReportContent& report);
 
 // Reads the file. Mail settings missing from it take the user's defaults; a port that is
 // not a number keeps the one in previous, and a port of 0 becomes the default port. Only

@@ -4,6 +4,7 @@
 #include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
+#include "corvane/platform/secretstore.h"
 #include "corvane/report/frmabout.h"
 #include "corvane/report/frmedititem.h"
 #include "corvane/report/frmmain.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +110,10 @@ protected:
         return cells;
     }
     QString title() const { return window_->findChild<QLabel*>(u"lblListTitle"_s)->text(); }
+    static QByteArray readFile(const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QString caption() const { return window_->windowTitle(); }
 
     QTemporaryDir folder_;
@@ -413,6 +419,44 @@ TEST_F(ResultsCommands, ASaveThatFailsSaysSoAndKeepsTheReportChanged) {
     trigger("mnuSave");
     EXPECT_TRUE(window_->Changed);
     EXPECT_EQ(caption(), u"Corvane Search Results - report.hvk*"_s);
+}
+
+// The file is saved without its passwords either way; where the secret store refuses
+// them (here its file may be read by others), the user must hear that they are not kept.
+TEST_F(ResultsCommands, PasswordsTheSecretStoreRefusesAreReportedAfterTheSave) {
+    const QString secrets =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        u"/Corvane/secrets"_s;
+    ASSERT_TRUE(secretstore::Write(u"Unrelated"_s, u"value"_s));
+    ASSERT_TRUE(
+        QFile::setPermissions(secrets, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    window_->FTPServer = u"ftp.mine.example"_s;
+    window_->FTPUser = u"zoe"_s;
+    window_->FTPPW = u"ftp-secret"_s;
+    window_->MarkChanged();
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect({u"The report was saved, but its mail and FTP passwords could not be "
+                        u"stored: neither the desktop keyring nor Corvane's secrets file took "
+                        u"them. They stay in this window until it is closed; the next time the "
+                        u"report is opened they must be entered again."_s,
+                        u"Passwords Not Stored"_s, Icon::Exclamation},
+                       Answer::Ok);
+        trigger("mnuSave");
+    }
+    EXPECT_FALSE(window_->Changed);
+    EXPECT_EQ(window_->FTPPW, u"ftp-secret"_s);
+    EXPECT_FALSE(readFile(reportPath_).contains("ftp-secret"));
+    EXPECT_EQ(reportfile::Load(reportPath_, {}).Properties.FTPServer, u"ftp.mine.example"_s);
+
+    // Once the store takes them again, a save says nothing more.
+    ASSERT_TRUE(QFile::setPermissions(secrets, QFile::ReadOwner | QFile::WriteOwner));
+    window_->MarkChanged();
+    {
+        ScriptedPrompts prompts;
+        trigger("mnuSave");
+    }
+    EXPECT_EQ(reportfile::Load(reportPath_, {}).Properties.FTPPW, u"ftp-secret"_s);
 }
 
 TEST_F(ResultsCommands, OpenReportOffersToSaveThenLoadsTheChosenFile) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -171,6 +172,25 @@ TEST_F(ReportFileTest, TheFileHoldsTheAttributesInTheirOrderAndNoPassword) {
               u"mail-secret"_s);
     EXPECT_EQ(secretstore::Read(reportfile::FTPPasswordKey(u"ftp.mine.example"_s, u"zoe-ftp"_s)),
               u"ftp-secret"_s);
+}
+
+TEST_F(ReportFileTest, ASaveSaysWhetherTheSecretStoreTookThePasswords) {
+    ReportContent report;
+    report.Properties.SMTPPassword = u"mail-secret"_s;
+    EXPECT_TRUE(reportfile::Save(path(u"kept.hvk"_s), report));
+
+    // The secrets file may be read by others: the store refuses it, the file is saved.
+    const QString secrets =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        u"/Corvane/secrets"_s;
+    ASSERT_TRUE(QFile::setPermissions(secrets, QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ReadGroup | QFile::ReadOther));
+    report.Items.push_back(
+        {{}, u"http://www.a.example/"_s, u"4"_s, u"1"_s, u"k"_s, u"2"_s, u"No Data"_s, u"9"_s, {}});
+    EXPECT_FALSE(reportfile::Save(path(u"refused.hvk"_s), report));
+    EXPECT_EQ(reportfile::Load(path(u"refused.hvk"_s), {}).Items.size(), 1u);
+    EXPECT_FALSE(readBytes(u"refused.hvk"_s).contains("mail-secret"));
+    ASSERT_TRUE(QFile::setPermissions(secrets, QFile::ReadOwner | QFile::WriteOwner));
 }
 
 TEST_F(ReportFileTest, EmptyMailSettingsAreSavedAndLoadedAsTheDefaults) {
