@@ -124,11 +124,6 @@ KeyringResult KeyringRemove(const QString& key) {
 
 using Secrets = QMap<QString, QString>;
 
-QString SecretsPath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           u"/Corvane/secrets"_s;
-}
-
 constexpr QFileDevice::Permissions kOthersMayAccess =
     QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
     QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -164,7 +159,7 @@ QByteArray Format(const Secrets& secrets) {
 
 // The file's secrets; nothing when it is absent, unreadable or refused.
 std::optional<Secrets> LoadFile() {
-    const QString path = SecretsPath();
+    const QString path = FilePath();
     if (!PrivateOrAbsent(path))
         return std::nullopt;
     QFile file(path);
@@ -192,7 +187,7 @@ private:
 
 // Replaces the file as a whole: a reader sees either the old or the new content.
 bool SaveFile(const Secrets& secrets) {
-    const QString path = SecretsPath();
+    const QString path = FilePath();
     if (!QDir().mkpath(QFileInfo(path).path()))
         return false;
     QSaveFile file(path);
@@ -226,6 +221,11 @@ bool FileRemove(const QString& key) {
 }
 
 } // namespace
+
+QString FilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/Corvane/secrets"_s;
+}
 
 std::optional<QString> Read(const QString& key) {
     if (KeyringUsable()) {

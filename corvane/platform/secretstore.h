@@ -19,5 +19,7 @@ std::optional<QString> Read(const QString& key);
 // Stores (an empty value removes the key); false when neither store took it.
 bool Write(const QString& key, const QString& value);
 bool Remove(const QString& key);
+// The file that keeps the secrets where no keyring answers.
+QString FilePath();
 
 } // namespace secretstore

@@ -5,6 +5,7 @@
 #include "corvane/platform/filedialogs.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/secretstore.h"
 #include "corvane/platform/xmlelement.h"
 #include "corvane/report/frmabout.h"
 #include "corvane/report/frmedititem.h"
@@ -336,12 +337,12 @@ bool frmMain::SaveReport() {
     Changed = false;
     setCaption();
     if (!passwordsKept)
-        messageboxes::Show(this,
-                           {u"The report was saved, but its mail and FTP passwords could not be "
-                            u"stored: neither the desktop keyring nor Corvane's secrets file took "
-                            u"them. They stay in this window until it is closed; the next time the "
-                            u"report is opened they must be entered again."_s,
-                            u"Passwords Not Stored"_s, messageboxes::Icon::Exclamation});
+        messageboxes::Show(this, {u"The report was saved, but its mail and FTP passwords could "
+                                  u"not be stored: neither the desktop keyring nor the secrets "
+                                  u"file %1 took them. They stay in this window until it is "
+                                  u"closed; the next time the report is opened they must be "
+                                  u"entered again."_s.arg(secretstore::FilePath()),
+                                  u"Passwords Not Stored"_s, messageboxes::Icon::Exclamation});
     return true;
 }
 

@@ -25,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -424,9 +423,7 @@ TEST_F(ResultsCommands, ASaveThatFailsSaysSoAndKeepsTheReportChanged) {
 // The file is saved without its passwords either way; where the secret store refuses
 // them (here its file may be read by others), the user must hear that they are not kept.
 TEST_F(ResultsCommands, PasswordsTheSecretStoreRefusesAreReportedAfterTheSave) {
-    const QString secrets =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-        u"/Corvane/secrets"_s;
+    const QString secrets = secretstore::FilePath();
     ASSERT_TRUE(secretstore::Write(u"Unrelated"_s, u"value"_s));
     ASSERT_TRUE(
         QFile::setPermissions(secrets, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
@@ -437,9 +434,10 @@ TEST_F(ResultsCommands, PasswordsTheSecretStoreRefusesAreReportedAfterTheSave) {
     {
         ScriptedPrompts prompts;
         prompts.Expect({u"The report was saved, but its mail and FTP passwords could not be "
-                        u"stored: neither the desktop keyring nor Corvane's secrets file took "
-                        u"them. They stay in this window until it is closed; the next time the "
-                        u"report is opened they must be entered again."_s,
+                        u"stored: neither the desktop keyring nor the secrets file "_s +
+                            secrets +
+                            u" took them. They stay in this window until it is closed; the "
+                            u"next time the report is opened they must be entered again."_s,
                         u"Passwords Not Stored"_s, Icon::Exclamation},
                        Answer::Ok);
         trigger("mnuSave");

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -180,9 +179,7 @@ TEST_F(ReportFileTest, ASaveSaysWhetherTheSecretStoreTookThePasswords) {
     EXPECT_TRUE(reportfile::Save(path(u"kept.hvk"_s), report));
 
     // The secrets file may be read by others: the store refuses it, the file is saved.
-    const QString secrets =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-        u"/Corvane/secrets"_s;
+    const QString secrets = secretstore::FilePath();
     ASSERT_TRUE(QFile::setPermissions(secrets, QFile::ReadOwner | QFile::WriteOwner |
                                                    QFile::ReadGroup | QFile::ReadOther));
     report.Items.push_back(
