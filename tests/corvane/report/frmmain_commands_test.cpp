@@ -44,6 +44,26 @@ const messageboxes::Message kRemove{u"Are you sure you want to remove the select
                                     u"Remove Item(s)"_s, Icon::Question, Buttons::YesNo,
                                     Answer::No};
 
+// The file dialogs the commands show.
+filedialogs::Request saveAsRequest() {
+    return {filedialogs::Kind::Save,          u"Save Report as..."_s,
+            AppFolder() + u"Reports"_s,       {},
+            u"Helvick Report File (*.HVK)"_s, u"hvk"_s};
+}
+filedialogs::Request openRequest() {
+    return {filedialogs::Kind::Open,          u"Select Report to Load"_s,
+            AppFolder() + u"Reports"_s,       {},
+            u"Corvane Report File (*.HVK)"_s, {}};
+}
+filedialogs::Request exportRequest(const QString& proposed) {
+    return {filedialogs::Kind::Save,
+            u"Export Report as..."_s,
+            {},
+            proposed,
+            u"CSV File (*.csv);;HTML Files (*.htm)"_s,
+            {}};
+}
+
 // In the file's order; loading sorts them by PR: b, c, a, d.
 ReportContent sampleReport() {
     ReportContent report;
@@ -361,14 +381,11 @@ TEST_F(ResultsCommands, TheLinkbackDialogStoresAChangedAddressOnly) {
 
 TEST_F(ResultsCommands, SaveAsWritesTheReportAndSaveThenWritesWithoutAsking) {
     const QString saved = path(u"copy.hvk"_s);
-    const filedialogs::Request saveAs{filedialogs::Kind::Save,          u"Save Report as..."_s,
-                                      AppFolder() + u"Reports"_s,       {},
-                                      u"Helvick Report File (*.HVK)"_s, u"hvk"_s};
     grid_->SetItemSelected(3, true);
     trigger("mnuMarkLinked");
     {
         ScriptedPrompts prompts;
-        prompts.ExpectFile(saveAs, saved);
+        prompts.ExpectFile(saveAsRequest(), saved);
         trigger("mnuSaveAs");
     }
     EXPECT_EQ(window_->ReportName, saved);
@@ -394,13 +411,7 @@ TEST_F(ResultsCommands, ANewReportGoesToSaveAsAndACancelSavesNothing) {
     frmMain fresh;
     EXPECT_EQ(fresh.ReportName, u"Untitled"_s);
     ScriptedPrompts prompts;
-    prompts.ExpectFile({filedialogs::Kind::Save,
-                        u"Save Report as..."_s,
-                        AppFolder() + u"Reports"_s,
-                        {},
-                        u"Helvick Report File (*.HVK)"_s,
-                        u"hvk"_s},
-                       {});
+    prompts.ExpectFile(saveAsRequest(), {});
     fresh.MarkChanged();
     fresh.findChild<QAction*>(u"mnuSave"_s)->trigger();
     EXPECT_EQ(fresh.ReportName, u"Untitled"_s);
@@ -468,13 +479,7 @@ TEST_F(ResultsCommands, OpenReportOffersToSaveThenLoadsTheChosenFile) {
 
     ScriptedPrompts prompts;
     prompts.Expect(kSaveChanges, Answer::No);
-    prompts.ExpectFile({filedialogs::Kind::Open,
-                        u"Select Report to Load"_s,
-                        AppFolder() + u"Reports"_s,
-                        {},
-                        u"Corvane Report File (*.HVK)"_s,
-                        {}},
-                       otherPath);
+    prompts.ExpectFile(openRequest(), otherPath);
     trigger("mnuOpen");
     EXPECT_EQ(column(frmMain::ColURL), QStringList{u"http://www.a.example/"_s});
     EXPECT_EQ(title(), other.Title);
@@ -518,13 +523,7 @@ TEST_F(ResultsCommands, ClosingWithChangesAsksAndAnUnfinishedSaveKeepsTheWindowO
     {
         ScriptedPrompts prompts;
         prompts.Expect(kSaveChanges, Answer::Yes);
-        prompts.ExpectFile({filedialogs::Kind::Save,
-                            u"Save Report as..."_s,
-                            AppFolder() + u"Reports"_s,
-                            {},
-                            u"Helvick Report File (*.HVK)"_s,
-                            u"hvk"_s},
-                           {});
+        prompts.ExpectFile(saveAsRequest(), {});
         EXPECT_FALSE(window_->close());
     }
     EXPECT_TRUE(window_->isVisible());
@@ -554,13 +553,7 @@ TEST_F(ResultsCommands, ExportWritesTheChosenFormatAndCountsTheRows) {
     };
     for (const auto& c : cases) {
         ScriptedPrompts prompts;
-        prompts.ExpectFile({filedialogs::Kind::Save,
-                            u"Export Report as..."_s,
-                            {},
-                            proposed,
-                            u"CSV File (*.csv);;HTML Files (*.htm)"_s,
-                            {}},
-                           c.name);
+        prompts.ExpectFile(exportRequest(proposed), c.name);
         prompts.Expect({u"Export Complete - 4 items written to file."_s, u"Export Successful!"_s,
                         Icon::Exclamation},
                        Answer::Ok);
@@ -574,24 +567,12 @@ TEST_F(ResultsCommands, ExportWritesTheChosenFormatAndCountsTheRows) {
 TEST_F(ResultsCommands, ExportCancelledOrFailingSaysSoOrNothing) {
     {
         ScriptedPrompts prompts;
-        prompts.ExpectFile({filedialogs::Kind::Save,
-                            u"Export Report as..."_s,
-                            {},
-                            path(u"sample"_s),
-                            u"CSV File (*.csv);;HTML Files (*.htm)"_s,
-                            {}},
-                           {});
+        prompts.ExpectFile(exportRequest(path(u"sample"_s)), {});
         trigger("mnuExport");
     }
     const QString unwritable = path(u"no folder/out.csv"_s);
     ScriptedPrompts prompts;
-    prompts.ExpectFile({filedialogs::Kind::Save,
-                        u"Export Report as..."_s,
-                        {},
-                        path(u"sample"_s),
-                        u"CSV File (*.csv);;HTML Files (*.htm)"_s,
-                        {}},
-                       unwritable);
+    prompts.ExpectFile(exportRequest(path(u"sample"_s)), unwritable);
     prompts.Expect(
         {u"There was an error exporting - "_s + unwritable + u": No such file or directory"_s,
          u"Error During Export!"_s, Icon::Critical},
