@@ -13,8 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-const QString frmCrawler::UserAgent = u"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; "
-                                      u".NET CLR 1.0.3705; .NET CLR 1.1.4322)"_s;
+const QString frmCrawler::UserAgent = HttpTransfer::BrowserUserAgent();
 const QString frmCrawler::SearchHost = u"www.google.com"_s;
 
 namespace {

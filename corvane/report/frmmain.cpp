@@ -532,7 +532,8 @@ void frmMain::gridClicked() {
 }
 
 void frmMain::gridMouseMoved() {
-    const bool overLink = grdResults_->MouseRow() >= 0 && grdResults_->MouseCol() == ColURL;
+    const int col = grdResults_->MouseCol();
+    const bool overLink = grdResults_->MouseRow() >= 0 && (col == ColURL || col == ColContact);
     grdResults_->SetMousePointer(overLink ? LynxGrid::CustomPointer : LynxGrid::DefaultPointer);
 }
 

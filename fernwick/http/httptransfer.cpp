@@ -27,6 +27,11 @@ HttpTransfer::~HttpTransfer() {
     Abort();
 }
 
+QString HttpTransfer::BrowserUserAgent() {
+    return QStringLiteral("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.0.3705; "
+                          ".NET CLR 1.1.4322)");
+}
+
 void HttpTransfer::SetUserAgent(const QString& agent) {
     userAgent_ = agent.toUtf8();
 }

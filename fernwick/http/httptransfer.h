@@ -20,6 +20,9 @@ public:
     explicit HttpTransfer(QObject* parent = nullptr, TransferLimits limits = {});
     ~HttpTransfer() override;
 
+    // The agent text the program's fetches send: the browser the pages were written for.
+    static QString BrowserUserAgent();
+
     // Sent with every request from now on.
     void SetUserAgent(const QString& agent);
     // Starts one GET; the address ends at its first NUL character.

@@ -1,0 +1,242 @@
+#include "frmcontactlocator.h"
+
+#include "corvane/app/modmain.h"
+#include "corvane/platform/lynxgrid.h"
+#include "corvane/platform/messageboxes.h"
+#include "corvane/report/frmmain.h"
+#include "fernwick/http/httptransfer.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kDotsLimit = 12;
+constexpr int kEnoughContacts = 10; // the collection ends once more are listed
+
+int twips(int value) {
+    return LynxGrid::TwipsToPixels(value);
+}
+
+QLabel* headingLabel(QWidget* parent, const QString& name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont font(u"Arial"_s);
+    font.setPointSizeF(14.25);
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+messageboxes::Message doneMessage(const QString& text) {
+    return {text, u"Done!"_s, messageboxes::Icon::Information};
+}
+
+} // namespace
+
+frmContactLocator::frmContactLocator(frmMain& results) : QDialog(&results), results_(results) {
+    setObjectName(u"frmContactLocator"_s);
+    setWindowTitle(u"Contact Locator"_s);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe0));
+    setPalette(background);
+
+    Label1_ = headingLabel(this, u"Label1"_s, u"Attempting to Locate Contact Info"_s);
+    Label1_->setFrameShape(QFrame::Box);
+    lblDots_ = headingLabel(this, u"lblDots"_s, {});
+    // The dots come and go; their line keeps its height.
+    lblDots_->setMinimumHeight(lblDots_->fontMetrics().height());
+
+    auto* heading =
+        new QLabel(u" Possible Contact Methods:  (double-click to initiate contact)"_s, this);
+    heading->setObjectName(u"Label2"_s);
+
+    lstContact_ = new LynxGrid(this);
+    lstContact_->setObjectName(u"lstContact"_s);
+    lstContact_->setShowGrid(false);
+    lstContact_->AddColumn({}, 600, LynxGrid::AlignCenter);
+    lstContact_->AddColumn(u"Address"_s, 6000, LynxGrid::AlignLeft);
+
+    cmdStop_ = new QPushButton(u"&Stop Collecting"_s, this);
+    cmdStop_->setObjectName(u"cmdStop"_s);
+    lblScanned_ = new QLabel(u"Pages Scanned: 0"_s, this);
+    lblScanned_->setObjectName(u"lblScanned"_s);
+    lblScanned_->setAlignment(Qt::AlignCenter);
+    auto* close = new QPushButton(u"&Close"_s, this);
+    close->setObjectName(u"cmdClose"_s);
+    close->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdStop_);
+    buttons->addWidget(lblScanned_, 1);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1_);
+    layout->addWidget(lblDots_);
+    layout->addWidget(heading);
+    layout->addWidget(lstContact_, 1);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(twips(6165), twips(3990))));
+
+    tmrNext_ = new QTimer(this);
+    tmrNext_->setObjectName(u"tmrNext"_s);
+    tmrNext_->setInterval(50);
+    tmrDots_ = new QTimer(this);
+    tmrDots_->setObjectName(u"tmrDots"_s);
+    tmrDots_->setInterval(1000);
+    httpContact_ = new HttpTransfer(this);
+    httpContact_->setObjectName(u"httpContact"_s);
+    httpContact_->SetUserAgent(HttpTransfer::BrowserUserAgent());
+
+    connect(tmrNext_, &QTimer::timeout, this, &frmContactLocator::nextPageTick);
+    connect(tmrDots_, &QTimer::timeout, this, &frmContactLocator::showDots);
+    connect(httpContact_, &HttpTransfer::DocumentReceived, this, &frmContactLocator::pageArrived);
+    connect(httpContact_, &HttpTransfer::TransferFailed, this, &frmContactLocator::pageSkipped);
+    connect(cmdStop_, &QPushButton::clicked, this, &frmContactLocator::stopCollecting);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(lstContact_, &LynxGrid::DblClick, this, &frmContactLocator::contactDoubleClicked);
+}
+
+frmContactLocator::~frmContactLocator() = default;
+
+QStringList frmContactLocator::Queue() const {
+    return finder_ ? finder_->Queue() : QStringList();
+}
+
+void frmContactLocator::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Only the first showing starts; a return from the send window finds it done.
+    if (!bStopped && finder_ == nullptr)
+        startCollecting();
+}
+
+void frmContactLocator::startCollecting() {
+    tmrDots_->start();
+    cmdStop_->setEnabled(true);
+    NextIndex = 0;
+    PagesScanned = 0;
+    finder_ = std::make_unique<ContactFinder>(StartURL);
+    tmrNext_->start();
+}
+
+void frmContactLocator::nextPageTick() {
+    tmrNext_->stop();
+    if (bStopped) { // a stop came between two pages
+        finishStopped();
+        return;
+    }
+    if (NextIndex < finder_->Queue().size() && lstContact_->ItemCount() <= kEnoughContacts) {
+        ScanNextPage();
+        return;
+    }
+    messageboxes::Show(this, doneMessage(u"Collection complete!"_s));
+    tmrDots_->stop();
+    cmdStop_->setEnabled(false);
+    Label1_->setText(u"Scan Complete..."_s);
+    bStopped = true;
+}
+
+void frmContactLocator::ScanNextPage() {
+    ++PagesScanned;
+    lblScanned_->setText(u"Pages Scanned: "_s + QString::number(PagesScanned));
+    CurrentPageURL = finder_->Queue().at(NextIndex);
+    httpContact_->OpenURL(CurrentPageURL);
+}
+
+void frmContactLocator::pageArrived(const QString& document) {
+    if (bStopped) {
+        finishStopped();
+        return;
+    }
+    list(finder_->FindContacts(document, CurrentPageURL));
+    ++NextIndex;
+    tmrNext_->start();
+}
+
+// A page that cannot be had (refused, timed out, an error status, too large) is passed
+// over like a page with nothing on it.
+void frmContactLocator::pageSkipped() {
+    pageArrived({});
+}
+
+void frmContactLocator::finishStopped() {
+    Label1_->setText(u"Scan Stopped..."_s);
+    tmrDots_->stop();
+    cmdStop_->setEnabled(false);
+    messageboxes::Show(this, doneMessage(u"Collection Stopped!"_s));
+}
+
+// The page in flight, or the next tick when none is, ends the collection.
+void frmContactLocator::stopCollecting() {
+    bStopped = true;
+    cmdStop_->setEnabled(false);
+    Label1_->setText(u"Stopping..."_s);
+}
+
+void frmContactLocator::list(const std::vector<ContactMethod>& found) {
+    for (const ContactMethod& contact : found) {
+        const int row = lstContact_->AddItem();
+        lstContact_->SetCellText(row, 0, contact.Kind);
+        lstContact_->SetCellText(row, 1, contact.Address);
+        // E-mail rows before web rows; a new web row sorts the list by address.
+        if (contact.Kind == ContactFinder::Email)
+            lstContact_->Sort(0, LynxGrid::SortAscending);
+        else
+            lstContact_->Sort(1, LynxGrid::SortAscending);
+    }
+}
+
+void frmContactLocator::showDots() {
+    DotCount = DotCount >= kDotsLimit ? 1 : DotCount + 1;
+    lblDots_->setText(u" ."_s.repeated(DotCount));
+}
+
+void frmContactLocator::contactDoubleClicked() {
+    const int row = lstContact_->MouseRow();
+    if (row < 0)
+        return;
+    if (!bStopped)
+        stopCollecting();
+    const QString address = lstContact_->CellText(row, 1);
+    if (lstContact_->CellText(row, 0) == ContactFinder::Email)
+        return; // the send window follows
+    OpenWithShell(this, address);
+}
+
+void frmContactLocator::closeEvent(QCloseEvent* event) {
+    if (cmdStop_->isEnabled()) { // collecting: the request stops it, the window stays
+        event->ignore();
+        stopCollecting();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void frmContactLocator::keyPressEvent(QKeyEvent* event) {
+    // Esc presses Stop Collecting, and only that.
+    if (event->matches(QKeySequence::Cancel)) {
+        if (cmdStop_->isEnabled())
+            cmdStop_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void AttachContactLocator(frmMain& results) {
+    QObject::connect(&results, &frmMain::ContactSearchRequested, &results, [&results](int row) {
+        if (row < 0 || row >= results.grdResults()->ItemCount())
+            return;
+        frmContactLocator locator(results);
+        locator.StartURL = results.grdResults()->CellText(row, frmMain::ColURL);
+        locator.exec();
+    });
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "corvane/outreach/contactfinder.h"
+
+#include <memory>
+#include <QDialog>
+#include <QString>
+
+class frmMain;
+class HttpTransfer;
+class LynxGrid;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+// Reads one prospect's site page by page, breadth first, and lists the e-mail addresses
+// and contact pages it finds as they come. The collection ends by itself once no page is
+// left or more than ten contact methods are listed; Stop, Esc or a close request end it
+// sooner. Double-clicking a row writes to the address or opens the page.
+class frmContactLocator : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmContactLocator(frmMain& results);
+    ~frmContactLocator() override;
+
+    // The site to search; set before the window is shown.
+    QString StartURL;
+
+    // Counts a page and starts its fetch.
+    void ScanNextPage();
+    // The pages of the site found so far, the start address first.
+    QStringList Queue() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void startCollecting();
+    void nextPageTick();
+    void pageArrived(const QString& document);
+    void pageSkipped();
+    void finishStopped();
+    void stopCollecting();
+    void list(const std::vector<ContactMethod>& found);
+    void showDots();
+    void contactDoubleClicked();
+
+    frmMain& results_;
+    QLabel* Label1_;
+    QLabel* lblDots_;
+    LynxGrid* lstContact_;
+    QPushButton* cmdStop_;
+    QLabel* lblScanned_;
+    QTimer* tmrNext_;
+    QTimer* tmrDots_;
+    HttpTransfer* httpContact_;
+
+    std::unique_ptr<ContactFinder> finder_;
+    QString CurrentPageURL;
+    int NextIndex = 0;
+    int PagesScanned = 0;
+    int DotCount = 0;
+    bool bStopped = false;
+};
+
+// Opens the contact locator over the results window for a row's site when the user asks
+// for its contact information (the menu or the row's Contact cell).
+void AttachContactLocator(frmMain& results);

@@ -1,0 +1,367 @@
+// The contact locator against the simulated web: a site read page by page to its end,
+// the end after more than ten contact methods, pages that fail, stopping during a fetch
+// and between two pages (Stop, Esc, the close box, the Close button), double-clicking the
+// rows, and opening the window from the results window.
+#include "corvane/app/modmain.h"
+#include "corvane/outreach/frmcontactlocator.h"
+#include "corvane/platform/lynxgrid.h"
+#include "corvane/report/frmmain.h"
+#include "corvane/report/reportfile.h"
+#include "fernwick/http/httptransfer.h"
+#include "qtprinters.h"
+#include "support/scriptedprompts.h"
+#include "support/simweb.h"
+#include "support/waiting.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using messageboxes::Answer;
+using messageboxes::Icon;
+
+namespace {
+
+const messageboxes::Message kComplete{u"Collection complete!"_s, u"Done!"_s, Icon::Information};
+const messageboxes::Message kStopped{u"Collection Stopped!"_s, u"Done!"_s, Icon::Information};
+const QString kStart = u"http://www.shop.example/"_s;
+
+QJsonObject scenario(const char* json) {
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+// What the list shows, row by row: kind and address.
+using Rows = std::vector<std::pair<QString, QString>>;
+
+// Records the addresses handed to the desktop while it lives.
+class ShellOpenings {
+public:
+    ShellOpenings()
+        : previous_(shell::SetOpener([this](const QUrl& address) {
+              opened.push_back(address);
+              return true;
+          })) {}
+    ~ShellOpenings() { shell::SetOpener(previous_); }
+    ShellOpenings(const ShellOpenings&) = delete;
+    ShellOpenings& operator=(const ShellOpenings&) = delete;
+
+    std::vector<QUrl> opened;
+
+private:
+    shell::Opener previous_;
+};
+
+class ContactLocator : public testing::Test {
+protected:
+    void SetUp() override {
+        results_ = std::make_unique<frmMain>();
+        results_->show();
+    }
+
+    // Shows the window for the start address, which starts the collection.
+    frmContactLocator& open(const QString& start = kStart) {
+        locator_ = std::make_unique<frmContactLocator>(*results_);
+        locator_->StartURL = start;
+        locator_->show();
+        return *locator_;
+    }
+    QString label(const char* name) const {
+        const auto* found = locator_->findChild<QLabel*>(QString::fromLatin1(name));
+        return found != nullptr ? found->text() : u"(missing)"_s;
+    }
+    QPushButton& button(const char* name) const {
+        return *locator_->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    LynxGrid& list() const { return *locator_->findChild<LynxGrid*>(u"lstContact"_s); }
+    Rows rows() const {
+        Rows shown;
+        for (int row = 0; row < list().ItemCount(); ++row)
+            shown.emplace_back(list().CellText(row, 0), list().CellText(row, 1));
+        return shown;
+    }
+    void doubleClick(int row) const {
+        const QRect cell = list().visualRect(list().model()->index(row, 1));
+        QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    static bool waitForPrompts(const ScriptedPrompts& prompts, std::size_t count) {
+        return WaitUntil([&] { return prompts.Shown().size() >= count; });
+    }
+    static QStringList requested(const SimWeb& web) {
+        QStringList urls;
+        for (const QJsonObject& request : web.requests())
+            urls << request[u"url"_s].toString();
+        return urls;
+    }
+
+    std::unique_ptr<frmMain> results_;
+    std::unique_ptr<frmContactLocator> locator_;
+};
+
+TEST_F(ContactLocator, ReadsASiteBreadthFirstAndListsItsContactsSorted) {
+    SimWeb web(scenario(R"({"sites": {
+      "www.shop.example": {"pages": {
+        "/": {"body": "<html><a href=\"mailto:Sales@Shop.example?subject=Links\">Mail</a> <a href=about.html>About</a> <a href=\"Contact.html\">Contact us</a> <a href=logo-contact.jpg>x</a> <a href=\"http://www.other.example/contact.html\">x</a></html>"},
+        "/about.html": {"body": "<p><a href=mailto:sales@shop.example>x</a> <a href=\"mailto:press@shop.example\">x</a> <a href=\"team/contact-us.html?from=about#form\">x</a>"},
+        "/Contact.html": {"body": "<p><a href=index.html>Home</a> <a href=Contact.html>x</a>"},
+        "/team/contact-us.html": {"body": "<p><a href=\"../about.html\">x</a> <a href=mailto:webmaster@shop.example>x</a>"},
+        "/index.html": {"body": "<p>Nothing here."}}},
+      "www.other.example": {"pages": {"*": {"body": "<p>"}}}}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    open();
+    EXPECT_EQ(label("Label1"), u"Attempting to Locate Contact Info"_s);
+    EXPECT_TRUE(button("cmdStop").isEnabled());
+    ASSERT_TRUE(waitForPrompts(prompts, 1));
+
+    EXPECT_EQ(requested(web),
+              (QStringList{kStart, kStart + u"about.html"_s, kStart + u"Contact.html"_s,
+                           kStart + u"team/contact-us.html"_s, kStart + u"index.html"_s}));
+    for (const QJsonObject& request : web.requests())
+        EXPECT_EQ(request[u"headers"_s][u"User-Agent"_s].toString(),
+                  HttpTransfer::BrowserUserAgent());
+    EXPECT_EQ(rows(), (Rows{{u"Email"_s, u"press@shop.example"_s},
+                            {u"Email"_s, u"Sales@Shop.example"_s},
+                            {u"Email"_s, u"webmaster@shop.example"_s},
+                            {u"Web"_s, kStart + u"Contact.html"_s},
+                            {u"Web"_s, kStart + u"team/contact-us.html"_s}}));
+    EXPECT_EQ(label("lblScanned"), u"Pages Scanned: 5"_s);
+    EXPECT_EQ(label("Label1"), u"Scan Complete..."_s);
+    EXPECT_FALSE(button("cmdStop").isEnabled());
+    EXPECT_EQ(locator_->Queue().size(), 5);
+    // The dots have stopped with the collection.
+    const QString dots = label("lblDots");
+    PumpFor(1200ms);
+    EXPECT_EQ(label("lblDots"), dots);
+    EXPECT_EQ(requested(web).size(), 5);
+}
+
+TEST_F(ContactLocator, EndsOnceMoreThanTenContactsAreListed) {
+    SimWeb web(scenario(R"({"sites": {"www.shop.example": {"pages": {
+        "/": {"body": "<p><a href=mailto:a1@shop.example> <a href=mailto:a2@shop.example> <a href=mailto:a3@shop.example> <a href=mailto:a4@shop.example> <a href=mailto:a5@shop.example> <a href=mailto:a6@shop.example> <a href=two.html>"},
+        "/two.html": {"body": "<p><a href=mailto:b1@shop.example> <a href=mailto:b2@shop.example> <a href=mailto:b3@shop.example> <a href=mailto:b4@shop.example> <a href=three.html> <a href=contact.html>"},
+        "/three.html": {"body": "<p><a href=mailto:c1@shop.example>"},
+        "/contact.html": {"body": "<p><a href=mailto:c2@shop.example>"}}}}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    open();
+    ASSERT_TRUE(waitForPrompts(prompts, 1));
+    EXPECT_EQ(list().ItemCount(), 11);
+    EXPECT_EQ(label("lblScanned"), u"Pages Scanned: 2"_s);
+    EXPECT_EQ(requested(web), (QStringList{kStart, kStart + u"two.html"_s}));
+}
+
+TEST_F(ContactLocator, APageThatCannotBeHadIsPassedOver) {
+    SimWeb web(scenario(R"({"sites": {
+      "www.shop.example": {"pages": {
+        "/": {"body": "<p><a href=error.html> <a href=reset.html> <a href=missing.html> <a href=http://shop.example/gone.html> <a href=last.html>"},
+        "/error.html": {"status": 500, "body": "<a href=mailto:no@shop.example>"},
+        "/reset.html": {"hostile": "reset"},
+        "/last.html": {"body": "<p><a href=mailto:info@shop.example>"}}}}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    open();
+    ASSERT_TRUE(waitForPrompts(prompts, 1));
+    EXPECT_EQ(rows(), (Rows{{u"Email"_s, u"info@shop.example"_s}}));
+    EXPECT_EQ(label("lblScanned"), u"Pages Scanned: 6"_s);
+    EXPECT_EQ(label("Label1"), u"Scan Complete..."_s);
+}
+
+// Each way of stopping, pressed while a page is on its way: the page still arrives, is
+// not examined, and ends the collection.
+struct StopWay {
+    const char* name;
+    std::function<void(frmContactLocator&)> press;
+};
+
+void PrintTo(const StopWay& way, std::ostream* os) {
+    *os << way.name;
+}
+
+class StopDuringAFetch : public ContactLocator, public testing::WithParamInterface<StopWay> {};
+
+TEST_P(StopDuringAFetch, EndsWhenThePageArrivesAndThenTheWindowCloses) {
+    SimWeb web(scenario(R"({"sites": {"www.shop.example": {"pages": {
+        "/": {"body": "<p><a href=mailto:info@shop.example> <a href=two.html>", "delay_ms": 1500},
+        "/two.html": {"body": "<p>"}}}}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kStopped, Answer::Ok);
+    frmContactLocator& window = open();
+    ASSERT_TRUE(WaitUntil([this] { return label("lblScanned") == u"Pages Scanned: 1"_s; }));
+    GetParam().press(window);
+    EXPECT_EQ(label("Label1"), u"Stopping..."_s);
+    EXPECT_FALSE(button("cmdStop").isEnabled());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(prompts.Shown().empty());
+
+    ASSERT_TRUE(waitForPrompts(prompts, 1));
+    EXPECT_EQ(label("Label1"), u"Scan Stopped..."_s);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(requested(web), QStringList{kStart});
+
+    // Esc now does nothing; Close closes.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    button("cmdClose").click();
+    EXPECT_FALSE(window.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StopDuringAFetch,
+    testing::Values(
+        StopWay{"StopButton",
+                [](frmContactLocator& w) { w.findChild<QPushButton*>(u"cmdStop"_s)->click(); }},
+        StopWay{"Esc", [](frmContactLocator& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        StopWay{"CloseBox", [](frmContactLocator& w) { w.close(); }},
+        StopWay{"CloseButton",
+                [](frmContactLocator& w) { w.findChild<QPushButton*>(u"cmdClose"_s)->click(); }}),
+    [](const testing::TestParamInfo<StopWay>& info) { return std::string(info.param.name); });
+
+// A stop while no page is on its way (between one page's arrival and the next request)
+// still ends the collection.
+TEST_F(ContactLocator, AStopBetweenTwoPagesEndsTheCollection) {
+    SimWeb web(scenario(R"({"sites": {"www.shop.example": {"pages": {
+        "/": {"body": "<p><a href=mailto:info@shop.example> <a href=two.html>"},
+        "/two.html": {"body": "<p><a href=mailto:two@shop.example>"}}}}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kStopped, Answer::Ok);
+    open();
+    // The first contact is listed while the first page is examined: no fetch is under way.
+    QObject::connect(list().model(), &QAbstractItemModel::rowsInserted, locator_.get(),
+                     [this] { button("cmdStop").click(); });
+    ASSERT_TRUE(waitForPrompts(prompts, 1));
+    EXPECT_EQ(label("Label1"), u"Scan Stopped..."_s);
+    EXPECT_FALSE(button("cmdStop").isEnabled());
+    EXPECT_EQ(rows(), (Rows{{u"Email"_s, u"info@shop.example"_s}}));
+    PumpFor(300ms);
+    EXPECT_EQ(requested(web), QStringList{kStart});
+    EXPECT_EQ(label("lblScanned"), u"Pages Scanned: 1"_s);
+}
+
+TEST_F(ContactLocator, DoubleClickingAWebRowStopsTheCollectionAndOpensThePage) {
+    SimWeb web(scenario(R"({"sites": {"www.shop.example": {"pages": {
+        "/": {"body": "<p><a href=contact.html> <a href=mailto:info@shop.example>"},
+        "/contact.html": {"body": "<p>", "delay_ms": 1500}}}}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kStopped, Answer::Ok);
+    ShellOpenings shell;
+    open();
+    ASSERT_TRUE(WaitUntil([this] { return label("lblScanned") == u"Pages Scanned: 2"_s; }));
+    ASSERT_EQ(rows(),
+              (Rows{{u"Email"_s, u"info@shop.example"_s}, {u"Web"_s, kStart + u"contact.html"_s}}));
+    doubleClick(1);
+    EXPECT_EQ(shell.opened, std::vector{QUrl(kStart + u"contact.html"_s)});
+    EXPECT_EQ(label("Label1"), u"Stopping..."_s);
+    ASSERT_TRUE(waitForPrompts(prompts, 1));
+    EXPECT_EQ(label("Label1"), u"Scan Stopped..."_s);
+
+    // Once stopped, a double-click only opens; below the rows it does nothing.
+    doubleClick(1);
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, {},
+                       QPoint(10, list().viewport()->height() - 5));
+    EXPECT_EQ(shell.opened.size(), 2u);
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+}
+
+// The results window opens the locator for a row's site: from the menu with the current
+// row, and from a click on the row's Contact cell, which shows the hand pointer.
+class FromTheResults : public ContactLocator {
+protected:
+    void SetUp() override {
+        ContactLocator::SetUp();
+        AttachContactLocator(*results_);
+        ReportContent report;
+        report.Title = u"Results Displayed: 2  Data Collected at: 12/13/26 2:05 AM"_s;
+        report.Items = {{{},
+                         u"http://www.one.example/"_s,
+                         u"5"_s,
+                         u"1"_s,
+                         u"k"_s,
+                         u"10"_s,
+                         u"No Data"_s,
+                         u"300"_s,
+                         {}},
+                        {{}, kStart, u"4"_s, u"2"_s, u"k"_s, u"10"_s, u"No Data"_s, u"200"_s, {}}};
+        const QString path = QDir(folder_.path()).filePath(u"r.hvk"_s);
+        reportfile::Save(path, report);
+        QString loaded = path;
+        results_->LoadReport(loaded);
+        grid_ = results_->grdResults();
+        ASSERT_EQ(grid_->ItemCount(), 2);
+    }
+
+    // What the locator shown by act looked like at its end: its start address, its
+    // counter and its state line; empty when none was shown.
+    QStringList locatorShownBy(const std::function<void()>& act) {
+        QStringList seen;
+        WhenModal<frmContactLocator> finish([&seen](frmContactLocator& window) {
+            seen << window.StartURL;
+            WaitUntil(
+                [&window] { return !window.findChild<QPushButton*>(u"cmdStop"_s)->isEnabled(); });
+            seen << window.findChild<QLabel*>(u"lblScanned"_s)->text()
+                 << window.findChild<QLabel*>(u"Label1"_s)->text();
+            window.findChild<QPushButton*>(u"cmdClose"_s)->click();
+        });
+        act();
+        return seen;
+    }
+    QPoint cell(int row, int col) const {
+        return grid_->visualRect(grid_->model()->index(row, col)).center();
+    }
+
+    QTemporaryDir folder_;
+    LynxGrid* grid_ = nullptr;
+};
+
+TEST_F(FromTheResults, TheMenuAndTheContactCellOpenTheLocatorForTheRow) {
+    SimWeb web(scenario(R"({"sites": {
+        "www.shop.example": {"pages": {"/": {"body": "<p>One page."}}},
+        "www.one.example": {"pages": {"/": {"body": "<p>One page."}}}}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    prompts.Expect(kComplete, Answer::Ok);
+    const int row = grid_->CellText(0, frmMain::ColURL) == kStart ? 0 : 1;
+
+    grid_->SetRow(row);
+    EXPECT_EQ(
+        locatorShownBy([this] { results_->findChild<QAction*>(u"mnuContactInfo"_s)->trigger(); }),
+        (QStringList{kStart, u"Pages Scanned: 1"_s, u"Scan Complete..."_s}));
+
+    QTest::mouseMove(grid_->viewport(), cell(1 - row, frmMain::ColContact));
+    EXPECT_EQ(grid_->MousePointer(), LynxGrid::CustomPointer);
+    EXPECT_EQ(
+        locatorShownBy([&] {
+            QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {},
+                              cell(1 - row, frmMain::ColContact));
+        }),
+        (QStringList{u"http://www.one.example/"_s, u"Pages Scanned: 1"_s, u"Scan Complete..."_s}));
+    QTest::mouseMove(grid_->viewport(), cell(1 - row, frmMain::ColKeyword));
+    EXPECT_EQ(grid_->MousePointer(), LynxGrid::DefaultPointer);
+}
+
+TEST_F(FromTheResults, TheMenuWithoutACurrentRowOpensNothing) {
+    ScriptedPrompts prompts;
+    grid_->SetRow(-1);
+    EXPECT_EQ(
+        locatorShownBy([this] { results_->findChild<QAction*>(u"mnuContactInfo"_s)->trigger(); }),
+        QStringList{});
+}
+
+} // namespace
