@@ -101,17 +101,20 @@ QByteArray MessageIdDomain(const QString& address) {
 }
 
 // The server's replies to the latest command (curl shows what it reads from the server as
-// "header in" text); what the client sends, the login included, is never kept.
+// "header in" text); what the client sends, the login included, is never kept. The reply to
+// QUIT, sent after a failure, is not the one the user needs to see.
 struct Conversation {
     QByteArray reply;
     bool replyComplete = true;
+    bool quitting = false;
 };
 
 int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto& conversation = *static_cast<Conversation*>(user);
     if (type == CURLINFO_HEADER_OUT) {
         conversation.replyComplete = true;
-    } else if (type == CURLINFO_HEADER_IN) {
+        conversation.quitting = QByteArray(data, qsizetype(size)).startsWith("QUIT");
+    } else if (type == CURLINFO_HEADER_IN && !conversation.quitting) {
         if (conversation.replyComplete)
             conversation.reply.clear();
         conversation.replyComplete = false;
