@@ -67,12 +67,15 @@ QString ReadPassword(QSettings& settings) {
 // what QSettings writes as the [General] section (a group named "General" would become
 // "[%General]").
 std::unique_ptr<QSettings> OpenSettings() {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         u"/Corvane/Corvane.conf"_s;
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return std::make_unique<QSettings>(SettingsFilePath(), QSettings::IniFormat);
 }
 
 } // namespace
+
+QString SettingsFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/Corvane/Corvane.conf"_s;
+}
 
 AppSettingsRecord& AppSettings() {
     static AppSettingsRecord record;

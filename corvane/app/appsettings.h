@@ -33,5 +33,9 @@ void LoadSettings();
 // DefaultSMTPPort, DefaultSMTPServer, DefaultSMTPUser in this order; the password to the
 // secret store, never to the file).
 void SaveSettings();
+// The settings file, for the few settings other parts of the program keep beside the
+// twelve (as text under the same group).
+QString SettingsFilePath();
+
 // The six search fields back to their defaults; the mail fields stay; writes nothing.
 void RestoreDefaultSettings();

@@ -1,6 +1,7 @@
 #include "frmcontactlocator.h"
 
 #include "corvane/app/modmain.h"
+#include "corvane/outreach/frmsendmail.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/report/frmmain.h"
@@ -208,8 +209,9 @@ void frmContactLocator::contactDoubleClicked() {
         stopCollecting();
     const QString address = lstContact_->CellText(row, 1);
     if (lstContact_->CellText(row, 0) == ContactFinder::Email)
-        return; // the send window follows
-    OpenWithShell(this, address);
+        ShowSendMail(results_, WithoutMailParameters(address), this);
+    else
+        OpenWithShell(this, address);
 }
 
 void frmContactLocator::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,8 @@
 // rows, and opening the window from the results window.
 #include "corvane/app/modmain.h"
 #include "corvane/outreach/frmcontactlocator.h"
+#include "corvane/outreach/frmsendmail.h"
+#include "corvane/outreach/outreach.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/report/frmmain.h"
 #include "corvane/report/reportfile.h"
@@ -279,13 +281,38 @@ TEST_F(ContactLocator, DoubleClickingAWebRowStopsTheCollectionAndOpensThePage) {
     EXPECT_EQ(prompts.Shown().size(), 1u);
 }
 
+TEST_F(ContactLocator, DoubleClickingAnEmailRowStopsTheCollectionAndWritesToTheAddress) {
+    SimWeb web(scenario(R"({"sites": {"www.shop.example": {"pages": {
+        "/": {"body": "<p><a href=\"mailto:Info@Shop.example?subject=Links\"> <a href=two.html>"},
+        "/two.html": {"body": "<p><a href=three.html>", "delay_ms": 1500},
+        "/three.html": {"body": "<p>"}}}}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kStopped, Answer::Ok);
+    open();
+    ASSERT_TRUE(WaitUntil([this] { return label("lblScanned") == u"Pages Scanned: 2"_s; }));
+    QString writtenTo;
+    WhenModal<frmSendMail> write([&](frmSendMail& window) {
+        writtenTo = window.ToAddress;
+        // The page on its way arrives meanwhile and ends the collection.
+        WaitUntil([&prompts] { return !prompts.Shown().empty(); });
+        window.reject();
+    });
+    doubleClick(0);
+    EXPECT_EQ(writtenTo, u"Info@Shop.example"_s);
+    EXPECT_EQ(label("Label1"), u"Scan Stopped..."_s);
+    PumpFor(300ms);
+    EXPECT_EQ(requested(web), (QStringList{kStart, kStart + u"two.html"_s}));
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+}
+
 // The results window opens the locator for a row's site: from the menu with the current
 // row, and from a click on the row's Contact cell, which shows the hand pointer.
 class FromTheResults : public ContactLocator {
 protected:
     void SetUp() override {
         ContactLocator::SetUp();
-        AttachContactLocator(*results_);
+        AttachOutreach(*results_);
         ReportContent report;
         report.Title = u"Results Displayed: 2  Data Collected at: 12/13/26 2:05 AM"_s;
         report.Items = {{{},
