@@ -122,11 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase{"onlyTheFirst500000CharactersAreRead",
                  kStart,
                  kStart,
-                 u"x" + QString(ContactFinder::kMaxPageChars - 40, u' ') +
-                     u"<a href=mailto:in@a.example> <a href=mailto:out@a.example>"_s,
+                 u"x"_s + QString(ContactFinder::kMaxPageChars - 40, u' ') +
+                     u"<a href=mailto:in@a.example>"_s + QString(100, u' ') +
+                     u"<a href=mailto:out@a.example> <a href=more.html>"_s,
                  {email(u"in@a.example"_s)},
                  {}}),
-    [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PageCase>& p) { return std::string(p.param.name); });
 
 TEST(FindContacts, LaterPagesAddOnlyWhatIsNew) {
     ContactFinder finder(kStart);

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         StopWay{"CloseBox", [](frmContactLocator& w) { w.close(); }},
         StopWay{"CloseButton",
                 [](frmContactLocator& w) { w.findChild<QPushButton*>(u"cmdClose"_s)->click(); }}),
-    [](const testing::TestParamInfo<StopWay>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StopWay>& p) { return std::string(p.param.name); });
 
 // A stop while no page is on its way (between one page's arrival and the next request)
 // still ends the collection.
