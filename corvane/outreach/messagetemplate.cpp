@@ -21,8 +21,11 @@ MessageTemplate MessageTemplate::Read(const QString& path) {
     if (breakAt < 0)
         return {text, {}};
     QString body = text.mid(breakAt + breakLength);
-    if (breakLength == 1)
+    if (breakLength == 1) {
+        if (body.endsWith(u'\n'))
+            body.chop(1);
         body.replace(u'\n', u"\r\n"_s);
+    }
     return {text.left(breakAt), body};
 }
 

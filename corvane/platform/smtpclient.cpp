@@ -162,7 +162,7 @@ QString Describe(const SmtpServer& server, CURLcode code, const char* details,
     case CURLE_COULDNT_RESOLVE_HOST:
         return u"The mail server %1 could not be found."_s.arg(server.host);
     case CURLE_COULDNT_CONNECT:
-        return u"The mail server %1 could not be reached: %2"_s.arg(where, detail);
+        return u"The mail server %1 could not be reached."_s.arg(where);
     case CURLE_OPERATION_TIMEDOUT:
         return u"The mail server %1 did not answer in time."_s.arg(where);
     case CURLE_USE_SSL_FAILED:
@@ -180,6 +180,10 @@ QString Describe(const SmtpServer& server, CURLcode code, const char* details,
         text = u"The mail server %1 refused the user name or password."_s.arg(where);
         break;
     default:
+        // A refusal in the server's own words says more than the library's summary of it.
+        if (!said.isEmpty() && (said.startsWith(u'4') || said.startsWith(u'5')))
+            return u"The mail server %1 refused the message. The server replied: %2"_s.arg(where,
+                                                                                           said);
         text = u"Sending through the mail server %1 failed: %2."_s.arg(
             where, detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
         break;

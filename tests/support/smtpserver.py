@@ -1,28 +1,18 @@
-""
-    "A real SMTP server for tests (aiosmtpd), on a free loopback port.
+"""A real SMTP server for tests (aiosmtpd), on a free loopback port.
 
-    Prints "smtpserver listening on <port>" once it listens and runs until its stdin closes.Every
-        event goes as one JSON object per line to the-- log file
-    : {"event" : "auth", "login" : ..., "success" : ..., "tls" : ...} {
-        "event" : "message",
-        "mail_from" : ...,
-        "rcpt_tos" : [...],
-        "tls" : ...,
-        "login" : ...,
-        "subject" : ...,
-        "from" : ...,
-        "to" : ...,
-        "date" : ...,
-        "message_id" : ...,
-        "content_type" : ...,
-        "body" : ...,
-        "raw" : ...
-    }(subject, from and body decoded as a mail reader would)
+Prints "smtpserver listening on <port>" once it listens and runs until its stdin closes.
+Every event goes as one JSON object per line to the --log file:
+  {"event": "connection"}                                    (--silent only)
+  {"event": "auth", "login": ..., "success": ..., "tls": ...}
+  {"event": "message", "mail_from": ..., "rcpt_tos": [...], "tls": ..., "login": ...,
+   "subject": ..., "from": ..., "from_name": ..., "to": ..., "date": ..., "message_id": ...,
+   "content_type": ..., "charset": ..., "body": ..., "raw": ...}
+  (subject, sender name and body decoded as a mail reader decodes them)
 
-          Options : --cert FILE
-                    -- key FILE the server's certificate; with it STARTTLS is offered --implicit
-    - tls TLS from the first byte(needs-- cert and --key)-- user NAME
-    -- password P the only login accepted; AUTH is offered (over plain text too,
+Options:
+  --cert FILE --key FILE   the server's certificate; with it STARTTLS is offered
+  --implicit-tls           TLS from the first byte (needs --cert and --key)
+  --user NAME --password P the only login accepted; AUTH is offered (over plain text too,
                            so that a test can see that the client does not use it there)
   --refuse ADDRESS         recipient refused with 550 (repeatable)
   --silent                 accept connections and never answer
@@ -79,34 +69,29 @@ def main():
             raw = envelope.original_content
             parsed = email.message_from_bytes(raw, policy=email.policy.default)
             log({
-    "event" : "message",
-              "mail_from" : envelope.mail_from,
-              "rcpt_tos" : envelope.rcpt_tos,
-              "tls" : is_tls(server),
-                      "login" : session.auth_data if isinstance (session.auth_data, str) else None,
-                      "subject" : str(parsed["subject"]),
-                                  "from" : str(parsed["from"]),
-                                           "from_name" : parsed["from"].addresses[0].display_name,
-                                           "to" : str(parsed["to"]),
-                                                  "date" : str(parsed["date"]),
-                                                           "message_id"
-        : str(parsed["message-id"]),
-          "content_type" : parsed.get_content_type(),
-          "charset" : parsed.get_content_charset(),
-          "body" : parsed.get_content(),
-          "raw" : raw.decode("utf-8", "replace"),
+                "event": "message",
+                "mail_from": envelope.mail_from,
+                "rcpt_tos": envelope.rcpt_tos,
+                "tls": is_tls(server),
+                "login": session.auth_data if isinstance(session.auth_data, str) else None,
+                "subject": str(parsed["subject"]),
+                "from": str(parsed["from"]),
+                "from_name": parsed["from"].addresses[0].display_name,
+                "to": str(parsed["to"]),
+                "date": str(parsed["date"]),
+                "message_id": str(parsed["message-id"]),
+                "content_type": parsed.get_content_type(),
+                "charset": parsed.get_content_charset(),
+                "body": parsed.get_content(),
+                "raw": raw.decode("utf-8", "replace"),
             })
             return "250 Message accepted for delivery"
 
     def authenticator(server, session, envelope, mechanism, auth_data):
-        ok = (isinstance(auth_data, LoginPassword)
-              and auth_data.login.decode() == args.user
-              and auth_data.password.decode() == args.password)
-        log({
-    "event" : "auth",
-              "login" : auth_data.login.decode() if isinstance (auth_data, LoginPassword) else None,
-              "success" : ok,
-                          "tls" : is_tls(server)})
+        login = auth_data.login.decode() if isinstance(auth_data, LoginPassword) else None
+        ok = login == args.user and auth_data.password.decode() == args.password
+        log({"event": "auth", "login": login, "success": ok, "tls": is_tls(server)})
+        # handled=False: aiosmtpd answers the failure itself.
         return AuthResult(success=ok, handled=False, auth_data=args.user if ok else None)
 
     def factory():

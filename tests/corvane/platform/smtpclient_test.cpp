@@ -171,10 +171,11 @@ TEST(SmtpClient, ShowsTheServersReplyWhenItRefuses) {
         << badLogin.toStdString();
 
     settings.password = u"right"_s;
-    const QString badRecipient = SmtpClient(settings).Send(kMessage);
-    EXPECT_TRUE(badRecipient.endsWith(u"The server replied: 550 5.1.1 <webmaster@partner.example>: "
-                                      u"Recipient address rejected: no such user here"_s))
-        << badRecipient.toStdString();
+    EXPECT_EQ(
+        SmtpClient(settings).Send(kMessage),
+        u"The mail server 127.0.0.1 (port %1) refused the message. The server replied: 550 "
+        u"5.1.1 <webmaster@partner.example>: Recipient address rejected: no such user here"_s.arg(
+            server.port()));
     EXPECT_TRUE(server.Events(u"message"_s).isEmpty());
 }
 
@@ -186,9 +187,8 @@ TEST(SmtpClient, TellsWhenTheServerIsNotThereOrNeverAnswers) {
         closedPort = probe.serverPort();
     }
     const QString missing = SmtpClient(Loopback(closedPort)).Send(kMessage);
-    EXPECT_TRUE(missing.startsWith(
-        u"The mail server 127.0.0.1 (port %1) could not be reached: "_s.arg(closedPort)))
-        << missing.toStdString();
+    EXPECT_EQ(missing,
+              u"The mail server 127.0.0.1 (port %1) could not be reached."_s.arg(closedPort));
 
     SmtpTestServer silent({.silent = true});
     SmtpServer settings = Loopback(silent.port());
