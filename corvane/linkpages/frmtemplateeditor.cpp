@@ -106,7 +106,10 @@ void frmTemplateEditor::insertMarker(const QString& marker) {
 }
 
 bool frmTemplateEditor::Save() {
+    // Every line ends with CR LF, the last one too (loading leaves out its break).
     QString text = rtbTemplate_->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(u'\n'))
+        text += u'\n';
     text.replace(u'\n', u"\r\n"_s);
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {

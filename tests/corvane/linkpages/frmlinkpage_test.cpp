@@ -197,7 +197,7 @@ TEST_F(LinkPageWizardTest, LoadsTheReportsSettingsAndTheCloseButtonsStoreThem) {
         Type(wizard, u"txtPrefix"_s, u"changed"_s);
         Type(wizard, u"txtFTPServer"_s, u"other.example"_s);
         results_.Changed = false;
-        wizard.reject(); // the close box stores nothing
+        wizard.close(); // the close box stores nothing
         EXPECT_EQ(results_.OutputPrefix, u"partners"_s);
         EXPECT_EQ(results_.FTPServer, u"ftp.mine.example"_s);
         EXPECT_FALSE(results_.Changed);
@@ -278,7 +278,7 @@ TEST_F(LinkPageWizardTest, GenerationStopsWithAMessageWhereItCannotGoOn) {
          u"Output Folder Not Emptied"_s, Icon::Critical},
         {"page not writable", templateFile_, folder() + u"blocked"_s, Answer::No,
          u"Link page generation stopped: the page "_s + folder() +
-             u"blocked/-1.htm could not be written (Is a directory)."_s,
+             u"blocked/-1.htm could not be written (Filename refers to a directory)."_s,
          u"Link Page Not Written"_s, Icon::Critical},
     };
     WriteFile(folder() + u"emptied/stale.htm"_s, "x");
@@ -539,17 +539,25 @@ TEST_F(LinkPageFtpTest, TheFolderBrowserListsAndEntersFoldersAndHandsBackTheCurr
                                ->findItems(name, Qt::MatchExactly);
         return found.isEmpty() ? -1 : found.constFirst()->listWidget()->row(found.constFirst());
     };
+    ScriptedPrompts prompts; // none expected
+    // The steps run from a timer of the browser's own loop once the login has listed the
+    // top folder (waiting inside the login's wait would hold it up).
+    QTimer steps;
     WhenModal<frmFTPFolder> browse([&](frmFTPFolder& browser) {
-        auto* folder = Child<QLabel>(browser, u"lblFolder"_s);
-        EXPECT_TRUE(WaitUntil([&] { return folder->text() == u"Current Folder: /"_s; }));
-        top = entries(browser);
-        browser.lstFolders_DblClick(rowOf(browser, u"public html"_s));
-        below = entries(browser);
-        label = folder->text();
-        browser.lstFolders_DblClick(0);
-        back = entries(browser);
-        browser.lstFolders_DblClick(rowOf(browser, u"public html"_s));
-        Click(browser, u"cmdUseCurrent"_s);
+        QObject::connect(&steps, &QTimer::timeout, &browser, [&, window = &browser] {
+            if (Child<QLabel>(*window, u"lblFolder"_s)->text() != u"Current Folder: /"_s)
+                return;
+            steps.stop();
+            top = entries(*window);
+            window->lstFolders_DblClick(rowOf(*window, u"public html"_s));
+            below = entries(*window);
+            label = Child<QLabel>(*window, u"lblFolder"_s)->text();
+            window->lstFolders_DblClick(0);
+            back = entries(*window);
+            window->lstFolders_DblClick(rowOf(*window, u"public html"_s));
+            Click(*window, u"cmdUseCurrent"_s);
+        });
+        steps.start(10);
     });
     wizard.cmdBrowseFTP_Click();
     EXPECT_EQ(top, (QStringList{u"/"_s, u"logs"_s, u"public html"_s}));

@@ -99,7 +99,7 @@ TEST_F(TemplateEditorTest, MenuItemsInsertTheMarkersWithTheirKeys) {
 TEST_F(TemplateEditorTest, TheCaptionShowsUnsavedChangesUntilTheyAreSaved) {
     EXPECT_EQ(editor_.windowTitle(), u"Template Editor"_s);
     EXPECT_FALSE(editor_.bDirty);
-    EXPECT_EQ(text().toPlainText(), u"<p>word</p>\n%%LINKURL%%\n"_s);
+    EXPECT_EQ(text().toPlainText(), u"<p>word</p>\n%%LINKURL%%"_s);
 
     QTextCursor cursor = text().textCursor();
     cursor.setPosition(3);
