@@ -37,9 +37,9 @@ namespace {
 constexpr int kWidthTwips = 6690;
 constexpr int kHeightTwips = 6975;
 
-QFont FrameCaptionFont(const QFont& base) {
+QFont WithBold(const QFont& base, bool bold) {
     QFont font = base;
-    font.setBold(true);
+    font.setBold(bold); // set explicitly, so that a plain font does not inherit the bold
     return font;
 }
 
@@ -143,10 +143,10 @@ frmLinkPage::~frmLinkPage() = default;
 QGroupBox* frmLinkPage::buildGenerationFrame() {
     auto* frame = new QGroupBox(u"Link Page Generation Options"_s, this);
     frame->setObjectName(u"fmeGeneration"_s);
-    frame->setFont(FrameCaptionFont(font()));
+    frame->setFont(WithBold(font(), true));
 
     auto* inner = new QWidget(frame);
-    inner->setFont(font());
+    inner->setFont(WithBold(font(), false));
     cmbPerPage_ = new QComboBox(inner);
     cmbPerPage_->setObjectName(u"cmbPerPage"_s);
     txtPrefix_ = LineEdit(inner, u"txtPrefix"_s, 250);
@@ -159,6 +159,9 @@ QGroupBox* frmLinkPage::buildGenerationFrame() {
         PictureButton(inner, u"cmdBrowseTemplate"_s, u"Select Link Page Template"_s);
     txtOutputFolder_ = LineEdit(inner, u"txtOutputFolder"_s, 200);
     cmdBrowseOutput_ = PictureButton(inner, u"cmdBrowseOutput"_s, u"Select Output Directory"_s);
+    // Paths are long: the boxes show about 45 characters.
+    for (QLineEdit* path : {txtTemplate_, txtOutputFolder_})
+        path->setMinimumWidth(path->fontMetrics().averageCharWidth() * 45);
     cmdTemplateEditor_ = Button(inner, u"cmdTemplateEditor"_s, u"&Link Page Template Editor"_s);
     cmdGenerate_ = Button(inner, u"cmdGenerate"_s, u"&Generate Pages"_s);
     cmdCancel_ = Button(inner, u"cmdCancel"_s, u"&Close"_s);
@@ -187,10 +190,10 @@ QGroupBox* frmLinkPage::buildGenerationFrame() {
 QGroupBox* frmLinkPage::buildFtpFrame() {
     fmeFTP_ = new QGroupBox(u"FTP Options"_s, this);
     fmeFTP_->setObjectName(u"fmeFTP"_s);
-    fmeFTP_->setFont(FrameCaptionFont(font()));
+    fmeFTP_->setFont(WithBold(font(), true));
 
     auto* inner = new QWidget(fmeFTP_);
-    inner->setFont(font());
+    inner->setFont(WithBold(font(), false));
     txtFTPServer_ = LineEdit(inner, u"txtFTPServer"_s, 150);
     txtFTPPort_ = LineEdit(inner, u"txtFTPPort"_s, 5);
     txtFTPUser_ = LineEdit(inner, u"txtFTPUser"_s, 50);

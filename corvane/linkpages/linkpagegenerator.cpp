@@ -122,8 +122,7 @@ std::vector<Page> BuildPages(const QString& templateText, const std::vector<Row>
         text.replace(section, links, Qt::CaseInsensitive);
         text.remove(kBeginRepeat, Qt::CaseInsensitive);
         text.remove(kEndRepeat, Qt::CaseInsensitive);
-        text.replace(kPreviousPageLink,
-                     n > 1 ? PageLink(options, n - 1, u"Previous"_s) : QString(),
+        text.replace(kPreviousPageLink, n > 1 ? PageLink(options, n - 1, u"Previous"_s) : QString(),
                      Qt::CaseInsensitive);
         text.replace(kNextPageLink,
                      n < paging.pages ? PageLink(options, n + 1, u"Next"_s) : QString(),

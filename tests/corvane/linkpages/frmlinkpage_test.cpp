@@ -535,8 +535,8 @@ TEST_F(LinkPageFtpTest, TheFolderBrowserListsAndEntersFoldersAndHandsBackTheCurr
         return names;
     };
     const auto rowOf = [](frmFTPFolder& browser, const QString& name) {
-        const auto found = Child<QListWidget>(browser, u"lstFolders"_s)
-                               ->findItems(name, Qt::MatchExactly);
+        const auto found =
+            Child<QListWidget>(browser, u"lstFolders"_s)->findItems(name, Qt::MatchExactly);
         return found.isEmpty() ? -1 : found.constFirst()->listWidget()->row(found.constFirst());
     };
     ScriptedPrompts prompts; // none expected

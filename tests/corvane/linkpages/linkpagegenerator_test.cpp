@@ -80,9 +80,10 @@ TEST(LinkPageGeneratorTest, PagesFollowTheGridOrderSkipUnselectedRowsAndLinkToEa
     EXPECT_EQ(pages[0].text, ExpectedPage(first, u"|<a href=\"links-2.html\">Next</a>"_s));
     EXPECT_EQ(pages[1].fileName, u"links-2.html"_s);
     EXPECT_EQ(pages[1].text, ExpectedPage(second, u"<a href=\"links-1.html\">Previous</a>|"
-                                          u"<a href=\"links-3.html\">Next</a>"_s));
+                                                  u"<a href=\"links-3.html\">Next</a>"_s));
     EXPECT_EQ(pages[2].fileName, u"links-3.html"_s);
-    EXPECT_EQ(pages[2].text, ExpectedPage(Block(Site(21)), u"<a href=\"links-2.html\">Previous</a>|"_s));
+    EXPECT_EQ(pages[2].text,
+              ExpectedPage(Block(Site(21)), u"<a href=\"links-2.html\">Previous</a>|"_s));
 }
 
 TEST(LinkPageGeneratorTest, AllLinksMakeOnePageWithoutPagingAndAnEmptyPrefixStillNamesPages) {
@@ -90,7 +91,8 @@ TEST(LinkPageGeneratorTest, AllLinksMakeOnePageWithoutPagingAndAnEmptyPrefixStil
         BuildPages(kTemplate, SelectedRows(3), {u"All Links"_s, {}, u".htm"_s});
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].fileName, u"-1.htm"_s);
-    EXPECT_EQ(pages[0].text, ExpectedPage(Block(Site(1)) + Block(Site(2)) + Block(Site(3)), u"|"_s));
+    EXPECT_EQ(pages[0].text,
+              ExpectedPage(Block(Site(1)) + Block(Site(2)) + Block(Site(3)), u"|"_s));
 
     const std::vector<Page> two =
         BuildPages(kTemplate, SelectedRows(11), {u"10 Links"_s, {}, u".htm"_s});
