@@ -426,6 +426,10 @@ std::optional<QString> frmLinkPage::connectClient(FtpClient& client) {
     return RunWhileWaiting([&] { return client.Connect(server, port, user, password); });
 }
 
+void frmLinkPage::closeConnection(FtpClient& client) {
+    RunWhileWaiting([&] { client.Quit(); });
+}
+
 void frmLinkPage::setProgress(const QString& caption) {
     fmeFTP_->setTitle(caption);
     fmeFTP_->repaint();
@@ -454,7 +458,7 @@ void frmLinkPage::cmdTestFTP_Click() {
     std::optional<QString> failure = connectClient(client);
     if (!failure) {
         setProgress(u"Logging Out..."_s);
-        RunWhileWaiting([&] { client.Quit(); });
+        closeConnection(client);
     }
 
     QApplication::restoreOverrideCursor();
@@ -503,15 +507,15 @@ void frmLinkPage::cmdUpload_Click() {
         failure = RunWhileWaiting([&] { return client.ChangeDir(destination); });
     }
     if (failure) {
+        closeConnection(client);
         setBusy(false);
         Refuse(this, u"There was an error uploading: "_s + *failure, u"FTP Upload Error!"_s);
         return;
     }
     const bool finished = uploadFiles(client, destination, folder);
-    if (finished) {
-        RunWhileWaiting([&] { client.Quit(); });
+    closeConnection(client);
+    if (finished)
         setProgress(u"FTP Upload Complete!"_s);
-    }
     setBusy(false);
     if (finished)
         Warn(this, u"FTP Upload Complete!"_s, u"Upload Complete!"_s);

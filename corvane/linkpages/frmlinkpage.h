@@ -53,6 +53,9 @@ private:
     std::optional<QString> connectClient(FtpClient& client);
     // Uploads the files one by one, asking to retry a failed one; false when cancelled.
     bool uploadFiles(FtpClient& client, const QString& destination, const QString& folder);
+    // Ends the session beside the window: a server that no longer answers must not freeze
+    // it while the connection closes.
+    void closeConnection(FtpClient& client);
     void setProgress(const QString& caption);
     // While an FTP command waits for the server: its buttons off, the window not closable.
     void setBusy(bool busy);
