@@ -16,14 +16,17 @@
 #include "corvane/search/resultscore.h"
 #include "fernwick/rpc/cfernwick.h"
 
+#include <functional>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -551,7 +554,8 @@ void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits
 }
 
 void frmMain::StartNextJob(std::size_t index) {
-    if (JobsExhausted)
+    // A crawler lost meanwhile is released, and takes no page.
+    if (JobsExhausted || Crawlers[index].crawler == nullptr)
         return;
     const std::optional<JobPool::Page> page = pool_.Next();
     if (!page) {
@@ -561,22 +565,30 @@ void frmMain::StartNextJob(std::size_t index) {
     ++pagesDealt_;
     Crawlers[index].page = page;
     // Each call below serves the crawlers' callbacks while it waits; one of them may end
-    // the collection, which releases this crawler only once the calls have unwound.
+    // the collection or release this crawler, so every step first checks that both are
+    // still current.
     const int generation = generation_;
-    cFernwick* crawler = Crawlers[index].crawler;
-    crawler->SetKeyWord(page->keyWord);
-    crawler->SetStartPage(page->page);
-    crawler->SetMaxGoogleRank(limits_.PositionLimit());
-    crawler->SetMinLinks(limits_.minLinks);
-    crawler->SetMinPageRank(limits_.minPageRank);
-    crawler->SetCountOutbound(page->countOutbound);
-    if (generation == generation_)
-        crawler->StartCrawl();
+    const QPointer<cFernwick> crawler = Crawlers[index].crawler;
+    const std::function<void(cFernwick&)> steps[] = {
+        [&](cFernwick& c) { c.SetKeyWord(page->keyWord); },
+        [&](cFernwick& c) { c.SetStartPage(page->page); },
+        [&](cFernwick& c) { c.SetMaxGoogleRank(limits_.PositionLimit()); },
+        [&](cFernwick& c) { c.SetMinLinks(limits_.minLinks); },
+        [&](cFernwick& c) { c.SetMinPageRank(limits_.minPageRank); },
+        [&](cFernwick& c) { c.SetCountOutbound(page->countOutbound); },
+        [](cFernwick& c) { c.StartCrawl(); },
+    };
+    for (const auto& step : steps) {
+        if (generation != generation_ || crawler.isNull() || stopRequested_)
+            return;
+        step(*crawler);
+    }
 }
 
 void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, const QString& Keyword,
                            int Links, int LinksOut) {
-    if (!collecting_)
+    // Once the limit is reached or Stop pressed, results still on their way are dropped.
+    if (!collecting_ || stopRequested_)
         return;
     Changed = true;
     QString keyword = Keyword;
@@ -671,16 +683,25 @@ void frmMain::dealAndComplete() {
 }
 
 void frmMain::Stop() {
-    if (!collecting_)
+    if (!collecting_ || stopRequested_)
         return;
     stopRequested_ = true;
+    // Every crawler is asked at once, then all are waited for; one that does not confirm
+    // within a second is ended, so a stuck crawler cannot hold the others up.
     const int generation = generation_;
-    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
+    for (std::size_t i = 0; i < Crawlers.size() && generation == generation_; ++i) {
         if (cFernwick* crawler = Crawlers[i].crawler)
-            crawler->StopCrawl(); // answered by OnStop, within the call
-        if (generation != generation_)
-            return;
+            crawler->RequestStop(); // a lost one answers with OnStop at once
     }
+    QEventLoop wait;
+    QTimer check;
+    connect(&check, &QTimer::timeout, &wait, [&] {
+        if (generation != generation_)
+            wait.quit();
+    });
+    check.start(20);
+    if (generation == generation_)
+        wait.exec();
 }
 
 void frmMain::OnStop() {
@@ -690,15 +711,11 @@ void frmMain::OnStop() {
         releaseLostCrawlers();
         return;
     }
-    const int generation = generation_;
-    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
-        cFernwick* crawler = Crawlers[i].crawler;
-        if (crawler == nullptr)
-            continue;
-        const bool stopped = crawler->Stopped();
-        if (generation != generation_ || !stopped)
-            return;
-    }
+    const bool allStopped = std::all_of(Crawlers.begin(), Crawlers.end(), [](const Crawler& entry) {
+        return entry.crawler == nullptr || entry.crawler->StopConfirmed();
+    });
+    if (!allStopped)
+        return;
     FinishCollecting();
     if (ExitRequested)
         tmrUnload_->start();
