@@ -326,10 +326,10 @@ bool frmMain::saveReportAs() {
 }
 
 bool frmMain::SaveReport() {
-    bool passwordsKept = false;
+    reportfile::SaveOutcome saved;
     try {
         WaitCursor wait;
-        passwordsKept = reportfile::Save(ReportName, {ListTitle(), *this, Items()});
+        saved = reportfile::Save(ReportName, {ListTitle(), *this, Items()});
     } catch (const XmlFileError& error) {
         messageboxes::Show(this,
                            {u"There was an error saving the report!  "_s + error.Description(),
@@ -339,7 +339,14 @@ bool frmMain::SaveReport() {
     }
     Changed = false;
     setCaption();
-    if (!passwordsKept)
+    if (saved.charactersReplaced > 0)
+        messageboxes::Show(
+            this, {u"The report was saved, but %1 character(s) in it cannot be "
+                   u"kept in a report file (control characters, for instance, "
+                   u"in an address from the web); the file holds the "
+                   u"replacement character \uFFFD in their place."_s.arg(saved.charactersReplaced),
+                   u"Characters Replaced"_s, messageboxes::Icon::Exclamation});
+    if (!saved.passwordsKept)
         messageboxes::Show(this, {u"The report was saved, but its mail and FTP passwords could "
                                   u"not be stored: neither the desktop keyring nor the secrets "
                                   u"file %1 took them. They stay in this window until it is "
