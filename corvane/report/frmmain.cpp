@@ -513,7 +513,7 @@ void frmMain::gridClicked() {
         return;
     // The Contact column opens the contact search once it exists.
     if (grdResults_->MouseCol() == ColURL)
-        OpenWithShell(this, grdResults_->CellText(row, ColURL));
+        OpenWebAddress(this, grdResults_->CellText(row, ColURL));
 }
 
 void frmMain::gridMouseMoved() {
