@@ -66,7 +66,10 @@ protected:
         ASSERT_NE(grid_, nullptr);
     }
 
-    void search(const QString& keywords, int maxResults, int threads) {
+    // Starts a search whose crawler processes inject the fault (each reads it as it starts).
+    void searchWithFault(const QByteArray& fault, const QString& keywords, int maxResults,
+                         int threads) {
+        const ScopedVariable variable("FAULTY_CRAWLER_FAULT", fault);
         const SearchLimits limits{maxResults, 100, threads, 3, 10};
         window_->StartJobs(BuildJobs(keywords, limits.maxPosition, false), limits);
     }
@@ -85,9 +88,8 @@ protected:
 TEST_F(HostileCrawlers, AFloodOfResultsWhilePagesAreDealtStopsAtTheLimit) {
     SimWeb web(webWithResults(3));
     web.useAsSystemProxy();
-    ScopedVariable fault("FAULTY_CRAWLER_FAULT", "flood");
     ScriptedPrompts prompts; // the limit ends the search without a message
-    search(u"red\nblue\ngreen"_s, 1, 10);
+    searchWithFault("flood", u"red\nblue\ngreen"_s, 1, 10);
     ASSERT_TRUE(waitForTheEnd());
     PumpFor(300ms);
     EXPECT_EQ(grid_->ItemCount(), 1);
@@ -98,10 +100,9 @@ TEST_F(HostileCrawlers, AFloodOfResultsWhilePagesAreDealtStopsAtTheLimit) {
 TEST_F(HostileCrawlers, AResultWithValuesOfTheWrongTypesAddsNoRow) {
     SimWeb web(webWithResults(2));
     web.useAsSystemProxy();
-    ScopedVariable fault("FAULTY_CRAWLER_FAULT", "wrongtypes");
     ScriptedPrompts prompts;
     prompts.Expect(kComplete, Answer::Ok);
-    search(u"red"_s, 100, 1);
+    searchWithFault("wrongtypes", u"red"_s, 100, 1);
     ASSERT_TRUE(waitForTheEnd());
     EXPECT_EQ(grid_->ItemCount(), 0);
 }
@@ -111,10 +112,9 @@ TEST_F(HostileCrawlers, AResultWithValuesOfTheWrongTypesAddsNoRow) {
 TEST_F(HostileCrawlers, HugeAddressesAreShownAndTheCrawlerIsKept) {
     SimWeb web(webWithResults(2));
     web.useAsSystemProxy();
-    ScopedVariable fault("FAULTY_CRAWLER_FAULT", "hugeaddress");
     ScriptedPrompts prompts;
     prompts.Expect(kComplete, Answer::Ok);
-    search(u"red"_s, 100, 1);
+    searchWithFault("hugeaddress", u"red"_s, 100, 1);
     ASSERT_TRUE(waitForTheEnd(60s));
     ASSERT_EQ(grid_->ItemCount(), 2);
     EXPECT_EQ(grid_->CellText(0, frmMain::ColURL).size(), 20 + 4 * 1024 * 1024);
@@ -125,14 +125,13 @@ TEST_F(HostileCrawlers, HugeAddressesAreShownAndTheCrawlerIsKept) {
 TEST_F(HostileCrawlers, ACrawlerThatFallsSilentIsReportedAsLost) {
     SimWeb web(webWithResults(2));
     web.useAsSystemProxy();
-    ScopedVariable fault("FAULTY_CRAWLER_FAULT", "silent");
     ScriptedPrompts prompts;
     prompts.Expect({u"A crawler stopped working: the crawler gave no sign of life for 12 s (it "
                     u"was searching page 1 of \"red\")\n\n"
                     u"No crawler is left, so the search has ended."_s,
                     u"Crawler Stopped"_s, Icon::Exclamation},
                    Answer::Ok);
-    search(u"red"_s, 100, 1);
+    searchWithFault("silent", u"red"_s, 100, 1);
     ASSERT_TRUE(waitForTheEnd(60s));
     EXPECT_EQ(grid_->ItemCount(), 0);
 }
@@ -145,9 +144,8 @@ TEST_F(HostileCrawlers, StopEndsHungCrawlersSideBySide) {
         "blue": {"delay_ms": 60000, "results": [{"url": "http://www.b.example/"}]},
         "green": {"delay_ms": 60000, "results": [{"url": "http://www.c.example/"}]}}})"));
     web.useAsSystemProxy();
-    ScopedVariable fault("FAULTY_CRAWLER_FAULT", "hang");
     ScriptedPrompts prompts; // stopping shows no message
-    search(u"red\nblue\ngreen"_s, 100, 3);
+    searchWithFault("hang", u"red\nblue\ngreen"_s, 100, 3);
     ASSERT_TRUE(WaitUntil([&] { return web.requests().size() == 3; }));
     QElapsedTimer stopping;
     stopping.start();
