@@ -67,19 +67,22 @@ QString ReadPassword(QSettings& settings) {
 // what QSettings writes as the [General] section (a group named "General" would become
 // "[%General]").
 std::unique_ptr<QSettings> OpenSettings() {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         u"/Corvane/Corvane.conf"_s;
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    return std::make_unique<QSettings>(SettingsFilePath(), QSettings::IniFormat);
 }
 
 } // namespace
+
+QString SettingsFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/Corvane/Corvane.conf"_s;
+}
 
 AppSettingsRecord& AppSettings() {
     static AppSettingsRecord record;
     return record;
 }
 
-void LoadSettings() {
+bool LoadSettings() {
     const std::unique_ptr<QSettings> file = OpenSettings();
     QSettings& settings = *file;
     const AppSettingsRecord defaults;
@@ -98,6 +101,7 @@ void LoadSettings() {
     s.DefaultSMTPPort = ReadString(settings, u"DefaultSMTPPort"_s, defaults.DefaultSMTPPort);
     s.DefaultSMTPUser = ReadString(settings, u"DefaultSMTPUser"_s, defaults.DefaultSMTPUser);
     s.DefaultSMTPPassword = ReadPassword(settings);
+    return !settings.contains(kPasswordKey);
 }
 
 void SaveSettings() {
@@ -115,8 +119,11 @@ void SaveSettings() {
     settings.setValue(u"DefaultSMTPPort"_s, s.DefaultSMTPPort);
     settings.setValue(u"DefaultSMTPServer"_s, s.DefaultSMTPServer);
     settings.setValue(u"DefaultSMTPUser"_s, s.DefaultSMTPUser);
+    // A password left in the file by an earlier version leaves it once the store has
+    // the current one.
+    if (secretstore::Write(kPasswordKey, s.DefaultSMTPPassword))
+        settings.remove(kPasswordKey);
     settings.sync();
-    secretstore::Write(kPasswordKey, s.DefaultSMTPPassword);
 }
 
 void RestoreDefaultSettings() {

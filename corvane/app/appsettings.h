@@ -23,15 +23,21 @@ struct AppSettingsRecord {
     bool operator==(const AppSettingsRecord&) const = default;
 };
 
+// The settings file.
+QString SettingsFilePath();
+
 // The one record of the program.
 AppSettingsRecord& AppSettings();
 
 // Reads every key, each with its default when absent or when its text does not convert.
-void LoadSettings();
+// A password in the file (written by an earlier version) moves to the secret store;
+// false when the store does not take it, so that it stays in the file.
+bool LoadSettings();
 // Writes every field (MaxRank, MaxResults, MaxThreads, MinPR, MinInboundLinks,
 // CountOutbound as "True"/"False", DefaultEmailFromName, DefaultEmailFromAddress,
 // DefaultSMTPPort, DefaultSMTPServer, DefaultSMTPUser in this order; the password to the
-// secret store, never to the file).
+// secret store, never to the file, and one an earlier version left there is removed once
+// the store has taken the password).
 void SaveSettings();
 // The six search fields back to their defaults; the mail fields stay; writes nothing.
 void RestoreDefaultSettings();

@@ -101,6 +101,12 @@ messageboxes::Message RefusalMessage(const QString& target) {
             messageboxes::Answer::Ok};
 }
 
+messageboxes::Message WebOnlyRefusalMessage(const QString& target) {
+    return {u"Corvane opens only web addresses (http, https) from a report:\n"_s + target,
+            u"Cannot Open"_s, messageboxes::Icon::Exclamation, messageboxes::Buttons::Ok,
+            messageboxes::Answer::Ok};
+}
+
 } // namespace
 
 QString GetFileName(const QString& fullPath) {
@@ -162,6 +168,13 @@ std::optional<QUrl> AddressToOpen(const QString& target) {
     return QUrl::fromLocalFile(file.absoluteFilePath());
 }
 
+std::optional<QUrl> WebAddressToOpen(const QString& target) {
+    const QString scheme = SchemeOf(target);
+    if (scheme == u"http"_s || scheme == u"https"_s)
+        return WebOrMailAddress(target, scheme);
+    return std::nullopt;
+}
+
 Opener SetOpener(Opener opener) {
     return std::exchange(InstalledOpener(), std::move(opener));
 }
@@ -174,6 +187,14 @@ void OpenWithShell(QWidget* owner, const QString& target) {
         return;
     }
     messageboxes::Show(owner, RefusalMessage(target));
+}
+
+void OpenWebAddress(QWidget* owner, const QString& address) {
+    if (const std::optional<QUrl> web = shell::WebAddressToOpen(address)) {
+        Open(*web);
+        return;
+    }
+    messageboxes::Show(owner, WebOnlyRefusalMessage(address));
 }
 
 void ProvideDeliveredFile(const QString& deliveredFolder, const QString& name) {

@@ -56,7 +56,8 @@ public:
     // Starts collecting: a crawler per thread, each on the next page of the jobs.
     void StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits);
     bool IsCollecting() const;
-    // Asks every crawler to stop; the collection ends once all have.
+    // Asks every crawler to stop at once and waits until all have (one that does not
+    // confirm within a second is ended); no result is added once this is called.
     void Stop();
     void MarkChanged();
 
