@@ -30,6 +30,18 @@ QString DataHome() {
     return folder;
 }
 
+// The data folders of the system (XDG_DATA_DIRS), without the user's own.
+QStringList SystemDataFolders() {
+    QStringList folders;
+    const QString home = DataHome();
+    const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString& folder : all) {
+        if (QDir::cleanPath(folder) != home)
+            folders << QDir::cleanPath(folder);
+    }
+    return folders;
+}
+
 // UTF-8 unless the bytes are not valid UTF-8; then each byte is one Latin-1 character.
 QString DecodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -178,10 +190,11 @@ void OpenWithShell(QWidget* owner, const QString& target) {
 
 void PrepareEnvironment() {
     const QString dataHome = DataHome();
-    if (!dataHome.isEmpty()) {
-        const QString programFolder = QCoreApplication::applicationDirPath();
-        filetype::RegisterReportType(dataHome, QCoreApplication::applicationFilePath(),
-                                     programFolder + u"/../share/corvane/icons/reporticon.svg"_s);
+    const QString executable = QCoreApplication::applicationFilePath();
+    if (!dataHome.isEmpty() && !filetype::SystemOpensReportsWith(SystemDataFolders(), executable)) {
+        filetype::RegisterReportType(
+            dataHome, executable,
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../share"_s));
     }
     MakeFolder(AppFolder() + u"Reports"_s);
     MakeFolder(AppFolder() + u"Emails"_s);

@@ -42,8 +42,9 @@ using Opener = std::function<bool(const QUrl& address)>;
 Opener SetOpener(Opener opener);
 } // namespace shell
 
-// At every start: registers the report file type with the desktop (once per user, any
-// failure ignored) and creates the "Reports" and "Emails" folders.
+// At every start: registers the report file type with the desktop for the user (any
+// failure ignored), unless the system's own registration already opens reports with
+// this program (the installed one), and creates the "Reports" and "Emails" folders.
 void PrepareEnvironment();
 
 // Kinds of field for ValidateField.
