@@ -169,7 +169,7 @@ std::optional<QUrl> AddressToOpen(const QString& target) {
     if (scheme == u"http"_s || scheme == u"https"_s || scheme == u"mailto"_s)
         return WebOrMailAddress(target, scheme);
     const QFileInfo file(target);
-    if (!file.isFile())
+    if (!file.isFile() && !file.isDir())
         return std::nullopt;
     return QUrl::fromLocalFile(file.absoluteFilePath());
 }
@@ -188,14 +188,25 @@ void OpenWithShell(QWidget* owner, const QString& target) {
     messageboxes::Show(owner, RefusalMessage(target));
 }
 
+void ProvideDeliveredFile(const QString& deliveredFolder, const QString& name) {
+    const QString target = AppFolder() + name;
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return;
+    MakeFolder(AppFolder());
+    if (QFile::copy(deliveredFolder + name, target))
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther);
+}
+
 void PrepareEnvironment() {
     const QString dataHome = DataHome();
     const QString executable = QCoreApplication::applicationFilePath();
-    if (!dataHome.isEmpty() && !filetype::SystemOpensReportsWith(SystemDataFolders(), executable)) {
-        filetype::RegisterReportType(
-            dataHome, executable,
-            QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../share"_s));
-    }
+    const QString shareFolder =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../share"_s);
+    const QString deliveredFolder = shareFolder + u"/corvane/"_s;
+    if (!dataHome.isEmpty() && !filetype::SystemOpensReportsWith(SystemDataFolders(), executable))
+        filetype::RegisterReportType(dataHome, executable, shareFolder);
     MakeFolder(AppFolder() + u"Reports"_s);
     MakeFolder(AppFolder() + u"Emails"_s);
+    ProvideDeliveredFile(deliveredFolder, u"LinkPageTemplate.htm"_s);
 }
