@@ -30,6 +30,18 @@ QString DataHome() {
     return folder;
 }
 
+// The data folders of the system (XDG_DATA_DIRS), without the user's own.
+QStringList SystemDataFolders() {
+    QStringList folders;
+    const QString home = DataHome();
+    const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString& folder : all) {
+        if (QDir::cleanPath(folder) != home)
+            folders << QDir::cleanPath(folder);
+    }
+    return folders;
+}
+
 // UTF-8 unless the bytes are not valid UTF-8; then each byte is one Latin-1 character.
 QString DecodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -209,12 +221,12 @@ void ProvideDeliveredFile(const QString& deliveredFolder, const QString& name) {
 
 void PrepareEnvironment() {
     const QString dataHome = DataHome();
-    const QString deliveredFolder =
-        QCoreApplication::applicationDirPath() + u"/../share/corvane/"_s;
-    if (!dataHome.isEmpty()) {
-        filetype::RegisterReportType(dataHome, QCoreApplication::applicationFilePath(),
-                                     deliveredFolder + u"icons/reporticon.svg"_s);
-    }
+    const QString executable = QCoreApplication::applicationFilePath();
+    const QString shareFolder =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../share"_s);
+    const QString deliveredFolder = shareFolder + u"/corvane/"_s;
+    if (!dataHome.isEmpty() && !filetype::SystemOpensReportsWith(SystemDataFolders(), executable))
+        filetype::RegisterReportType(dataHome, executable, shareFolder);
     MakeFolder(AppFolder() + u"Reports"_s);
     MakeFolder(AppFolder() + u"Emails"_s);
     ProvideDeliveredFile(deliveredFolder, u"LinkPageTemplate.htm"_s);

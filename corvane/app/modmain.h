@@ -48,9 +48,10 @@ using Opener = std::function<bool(const QUrl& address)>;
 Opener SetOpener(Opener opener);
 } // namespace shell
 
-// At every start: registers the report file type with the desktop (once per user, any
-// failure ignored), creates the "Reports" and "Emails" folders, and provides the default
-// link page template delivered with the program.
+// At every start: registers the report file type with the desktop for the user (any
+// failure ignored), unless the system's own registration already opens reports with
+// this program (the installed one), creates the "Reports" and "Emails" folders, and
+// provides the default link page template delivered with the program.
 void PrepareEnvironment();
 // Copies the file name from the folder of files delivered with the program into AppFolder,
 // unless AppFolder has one of that name already (the user's own copy is kept). Errors are

@@ -325,7 +325,8 @@ cFernwick::~cFernwick() {
 }
 
 QString cFernwick::DefaultProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(u"fernwick"_s);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/" CORVANE_PRIVATE_FROM_PROGRAMS "/fernwick"));
 }
 
 QObject* cFernwick::OwnerForm() const {

@@ -37,11 +37,13 @@
 class cFernwick : public QObject {
     Q_OBJECT
 public:
-    // The fernwick program beside this program's executable.
+    // The fernwick program DefaultProgram names.
     explicit cFernwick(QObject* parent = nullptr);
     cFernwick(const QString& program, QObject* parent = nullptr);
     ~cFernwick() override;
 
+    // The fernwick program in the private folder of the program that runs
+    // ("../libexec/corvane/" from its executable's folder, in the build tree as installed).
     static QString DefaultProgram();
 
     QObject* OwnerForm() const;

@@ -3,8 +3,8 @@
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/program/corvaneprogram.h"
-#include "corvane/report/reportfile.h"
 #include "qtprinters.h"
+#include "support/savedreport.h"
 #include "support/scriptedprompts.h"
 #include "support/simweb.h"
 #include "support/waiting.h"
@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -48,30 +47,6 @@ TEST(CorvaneProgram, ACommandLineNamingNoFileIsReportedBeforeTheSearchWindow) {
         EXPECT_TRUE(program.SearchWindow()->isVisible()) << arguments.join(u' ').toStdString();
     }
 }
-
-// A saved report of one row in a folder of its own.
-class SavedReport {
-public:
-    explicit SavedReport(const QString& name) : path_(folder_.filePath(name)) {
-        ReportContent report;
-        report.Title = u"Results Displayed: 1  Data Collected at: today"_s;
-        report.Items.push_back({u"Linked"_s,
-                                u"http://www.a.example/"_s,
-                                u"5"_s,
-                                u"1"_s,
-                                u"red"_s,
-                                u"50"_s,
-                                u"No Data"_s,
-                                u"360"_s,
-                                {}});
-        reportfile::Save(path_, report);
-    }
-    const QString& path() const { return path_; }
-
-private:
-    QTemporaryDir folder_;
-    QString path_;
-};
 
 TEST(CorvaneProgram, AReportOnTheCommandLineOpensWithoutTheSearchWindow) {
     // A path with spaces given without quotes arrives in pieces.
