@@ -24,6 +24,12 @@ QString host(Words& words, int n) {
     return QStringLiteral("www.%1%2.com").arg(words.next()).arg(n);
 }
 
+// The pages are written with "~3" for the "%3" of an escaped character ("http%3a//",
+// "yargs%3d"), which QString::arg would take for a place holder.
+QString withEscapes(QString page) {
+    return page.replace(QStringLiteral("~3"), QStringLiteral("%3"));
+}
+
 QString yahooPage() {
     Words words;
     QString page = QStringLiteral(
@@ -56,7 +62,7 @@ QString yahooPage() {
     for (int j = 1; j <= kResultCount; ++j) {
         const QString site = host(words, j);
         page += QStringLiteral("<li><div><a class=yschttl href=\"http://rds.yahoo.com/_ylt=A0oG%1/"
-                               "SIG=11/**http%3a//%2/%3.html\">%4</a></div><div class=yschabstr>%5"
+                               "SIG=11/**http~3a//%2/%3.html\">%4</a></div><div class=yschabstr>%5"
                                " <b>...</b> %6</div><em class=yschurl>%2/%3.html</em> - %7k - "
                                "<a href=\"http://cache.yahoo.com/search/cache?p=foo+bar&u=%2\">"
                                "Cached</a></li>\n")
@@ -67,7 +73,7 @@ QString yahooPage() {
     page +=
         QStringLiteral("</ol></div>\n<div class=yschspns></div><div id=yschpg><a href=\"/search?"
                        "p=foo+bar&b=101\">Next</a></div></body></html>\n");
-    return page;
+    return withEscapes(page);
 }
 
 QString msnPage() {
@@ -80,7 +86,7 @@ QString msnPage() {
     for (int k = 1; k <= kTopAdCount; ++k) {
         const QString site = host(words, k);
         page +=
-            QStringLiteral("<li%1><h3><a href=\"http://g.msn.com/0AD0001/%2?yargs%3dhttp://%3/\">"
+            QStringLiteral("<li%1><h3><a href=\"http://g.msn.com/0AD0001/%2?yargs~3dhttp://%3/\">"
                            "%4</a><span> - %3</span></h3><p>%5</p></li>\n")
                 .arg(k == 1 ? QStringLiteral(" class=\"first\"") : QString())
                 .arg(k)
@@ -106,7 +112,7 @@ QString msnPage() {
     for (int k = 1; k <= kSponsoredLinkCount; ++k) {
         const QString site = host(words, k);
         page +=
-            QStringLiteral("<li%1><h3><a href=\"http://g.msn.com/0AD0002/%2?yargs%3dhttp://%3/\">"
+            QStringLiteral("<li%1><h3><a href=\"http://g.msn.com/0AD0002/%2?yargs~3dhttp://%3/\">"
                            "%4</a></h3><p class=\"first\">%5</p><p>%3</p></li>\n")
                 .arg(k == 1 ? QStringLiteral(" class=\"first\"") : QString())
                 .arg(k)
@@ -115,7 +121,7 @@ QString msnPage() {
     page += QStringLiteral("</ul><a href=\"http://adcenter.msn.com/\">See your message here...</a>"
                            "</div><a href=\"/results.aspx?q=foo+bar&first=101&FORM=PERE\">Next</a>"
                            "</body></html>\n");
-    return page;
+    return withEscapes(page);
 }
 
 QString altavistaPage() {
@@ -137,7 +143,7 @@ QString altavistaPage() {
     for (int j = 1; j <= kResultCount; ++j) {
         const QString site = host(words, j);
         page +=
-            QStringLiteral("<a class='res' href='http://www.altavista.com/r?ck_sm=%1&r=/**http%3a"
+            QStringLiteral("<a class='res' href='http://www.altavista.com/r?ck_sm=%1&r=/**http~3a"
                            "//%2/%3.html'>%4</a><br><span class=s>%5 <b>...</b> %6</span><br>"
                            "<span class=ngrn>%2/%3.html</span> - <a href='/cache?q=foo+bar&d=%1'>"
                            "More pages from this site</a><br><br>\n")
@@ -146,7 +152,7 @@ QString altavistaPage() {
     }
     page +=
         QStringLiteral("</div><a href=\"/web/results?q=foo+bar&stq=100\">Next</a></body></html>\n");
-    return page;
+    return withEscapes(page);
 }
 
 struct EnginePages {

@@ -119,6 +119,9 @@ std::optional<Date> RecognizeDate(QStringView text) {
 
 std::optional<Date> ConvertDate(QStringView text) {
     const QStringView date = text.trimmed();
+    // Far longer than any date form: not worth taking apart (pages pass whole blocks).
+    if (date.size() > 64)
+        return std::nullopt;
     if (std::optional<Date> named = RecognizeDate(date))
         return named;
     const QList<QStringView> numbers = date.split(u'/');
