@@ -344,12 +344,12 @@ void frmLinkValidate::cancel() {
     if (crawlerWorking())
         stopScan();
     else
-        unload();
+        closeIdle();
 }
 
 void frmLinkValidate::reject() {
     if (!crawlerWorking()) {
-        unload();
+        closeIdle();
         return;
     }
     const messageboxes::Answer answer = messageboxes::Show(
@@ -364,6 +364,14 @@ bool frmLinkValidate::crawlerWorking() {
         return false;
     const bool working = crawler_->Working();
     return crawler_ && working;
+}
+
+void frmLinkValidate::closeIdle() {
+    // A crawler found lost by the question whether it works has not told us yet.
+    if (crawler_ && !crawler_->LostReason().isEmpty())
+        OnStop();
+    else
+        unload();
 }
 
 void frmLinkValidate::stopScan() {

@@ -63,6 +63,8 @@ private:
     void save();
     void cancel();
     bool crawlerWorking();
+    // Closes the window of a crawler that is not working.
+    void closeIdle();
     // Stops the crawl; the window closes when the stop is answered.
     void stopScan();
     void releaseCrawler();

@@ -498,6 +498,27 @@ TEST_F(LinkValidation, ACrawlerKilledMidScanClosesTheWindowSaysSoOnceAndWritesNo
     EXPECT_FALSE(results_->Changed);
 }
 
+TEST_F(LinkValidation, CancellingAHungCrawlerClosesTheWindowAndSaysSoOnce) {
+    load({item(u"Contacted"_s, u"http://slow.example/"_s, u"5"_s)});
+    select(u"http://slow.example/"_s);
+    ScriptedPrompts prompts;
+    prompts.Expect({u"The crawler stopped working: no answer within 10000 ms.\n\nThe link check "
+                    u"has ended; the report is unchanged."_s,
+                    u"Crawler Stopped"_s, Icon::Exclamation},
+                   Answer::Ok);
+    run("mnuLinkToMySite", [&](frmLinkValidate& window) {
+        ASSERT_TRUE(WaitUntil([&] { return requestedPage(u"http://slow.example/"_s); }));
+        const QList<pid_t> crawlers = ChildProcesses(u"fernwick"_s);
+        ASSERT_EQ(crawlers.size(), 1);
+        ASSERT_EQ(::kill(crawlers.first(), SIGSTOP), 0);
+        part<QPushButton>(window, "cmdCancel")->click();
+        EXPECT_FALSE(window.isVisible());
+    });
+    EXPECT_EQ(windowsShown_, 1);
+    EXPECT_FALSE(results_->Changed);
+    EXPECT_TRUE(WaitUntil([] { return ChildProcesses(u"fernwick"_s).isEmpty(); }, 5s));
+}
+
 TEST_F(LinkValidation, ACrawlerThatCannotStartIsReportedAndNothingIsWritten) {
     load({item(u"Linked"_s, u"http://still.example/"_s, u"5"_s,
                u"http://still.example/links.html"_s)});
