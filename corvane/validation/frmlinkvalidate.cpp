@@ -274,9 +274,10 @@ void frmLinkValidate::OnLinkVerified(const QString& URL, int PR) {
 
 void frmLinkValidate::OnLinkFound(const QString& OnURL, const QString& FullLinkCode, int PR) {
     if (listMode_) {
-        setListStatus(NextItem - 1, kGood);
-        if (NextItem - 1 < lstResults_->ItemCount())
-            lstResults_->SetItemTag(NextItem - 1, LinkedOnText(OnURL, PR));
+        const int row = NextItem - 1;
+        setListStatus(row, kGood);
+        if (row >= 0 && row < lstResults_->ItemCount())
+            lstResults_->SetItemTag(row, LinkedOnText(OnURL, PR));
         tmrScanNext_->start();
         return;
     }
