@@ -52,6 +52,7 @@ public:
 
     // The crawler program; by default the fernwick beside this program.
     void SetCrawlerProgram(const QString& program) { crawlerProgram_ = program; }
+    QString CrawlerProgram() const { return crawlerProgram_; }
 
     // Starts collecting: a crawler per thread, each on the next page of the jobs.
     void StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits);

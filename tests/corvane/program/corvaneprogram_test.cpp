@@ -69,6 +69,23 @@ TEST(CorvaneProgram, AReportOnTheCommandLineOpensWithoutTheSearchWindow) {
     EXPECT_EQ(program.ResultsWindow(), nullptr);
 }
 
+TEST(CorvaneProgram, TheResultsWindowCarriesOutTheLinkValidationCommands) {
+    SavedReport saved(u"linked.hvk"_s);
+    ScriptedPrompts prompts;
+    CorvaneProgram program({saved.path()});
+    program.Start();
+    frmMain* results = program.ResultsWindow();
+    ASSERT_NE(results, nullptr);
+    // Its one row is linked, but on no known page.
+    results->LinkBackURL = u"http://www.mine.example/"_s;
+    prompts.Expect({u"None of your items marked as linked have Linked On URLs defined for "
+                    u"verification.  If you created these links manually please edit each item "
+                    u"to include the valid link URL."_s,
+                    u"Link URL Not Defined"_s, Icon::Critical},
+                   Answer::Ok);
+    results->findChild<QAction*>(u"mnuRevalidateKnown"_s)->trigger();
+}
+
 TEST(CorvaneProgram, LoadSavedResultsOpensAReportAndExitEndsBothWindows) {
     SavedReport saved(u"saved.hvk"_s);
     ScriptedPrompts prompts;
