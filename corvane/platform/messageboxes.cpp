@@ -37,6 +37,8 @@ QMessageBox::StandardButtons ToQt(Buttons buttons) {
         return QMessageBox::Yes | QMessageBox::No;
     case Buttons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
     case Buttons::Ok:
         break;
     }
@@ -51,6 +53,8 @@ QMessageBox::StandardButton ToQt(Answer answer) {
         return QMessageBox::Yes;
     case Answer::No:
         return QMessageBox::No;
+    case Answer::Retry:
+        return QMessageBox::Retry;
     case Answer::Ok:
         break;
     }
@@ -67,6 +71,8 @@ Answer FromQt(QAbstractButton* pressed, const QMessageBox& box, Buttons buttons)
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
+    case QMessageBox::Retry:
+        return Answer::Retry;
     default:
         return EscapeAnswer(buttons);
     }
@@ -91,6 +97,7 @@ Answer EscapeAnswer(Buttons buttons) {
     switch (buttons) {
     case Buttons::OkCancel:
     case Buttons::YesNoCancel:
+    case Buttons::RetryCancel:
         return Answer::Cancel;
     case Buttons::YesNo:
         return Answer::No;
