@@ -23,7 +23,8 @@ struct AppSettingsRecord {
     bool operator==(const AppSettingsRecord&) const = default;
 };
 
-// The settings file.
+// The settings file; the few settings other parts of the program keep beside the twelve
+// are text under the same group.
 QString SettingsFilePath();
 
 // The one record of the program.

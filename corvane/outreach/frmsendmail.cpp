@@ -1,0 +1,199 @@
+#include "corvane/outreach/frmsendmail.h"
+
+#include "corvane/outreach/frmeditmails.h"
+#include "corvane/outreach/frmmailconfig.h"
+#include "corvane/outreach/mailserver.h"
+#include "corvane/outreach/mailwindowparts.h"
+#include "corvane/outreach/messagetemplate.h"
+#include "corvane/outreach/templatechoice.h"
+#include "corvane/outreach/templatefill.h"
+#include "corvane/platform/lynxgrid.h"
+#include "corvane/platform/messageboxes.h"
+#include "corvane/platform/smtpclient.h"
+#include "corvane/platform/workerwait.h"
+#include "corvane/report/frmmain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+using messageboxes::Answer;
+using messageboxes::Buttons;
+using messageboxes::Icon;
+
+frmSendMail::frmSendMail(frmMain& results, QWidget* parent)
+    : QDialog(parent != nullptr ? parent : &results), results_(results) {
+    setObjectName(u"frmSendMail"_s);
+    setWindowTitle(u"Send Message"_s);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    PaintMailWindowBackground(*this);
+
+    frame_ = new QFrame(this);
+    frame_->setObjectName(u"fmeMessage"_s);
+    auto* label2 = new QLabel(u"Select Template for this message:"_s, frame_);
+    label2->setObjectName(u"Label2"_s);
+    cmbTemplates_ = new QComboBox(frame_);
+    cmbTemplates_->setObjectName(u"cmbTemplates"_s);
+    cmbTemplates_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbTemplates_->setMinimumContentsLength(40);
+    label2->setBuddy(cmbTemplates_);
+    auto* label3 = new QLabel(u"Subject:"_s, frame_);
+    label3->setObjectName(u"Label3"_s);
+    txtSubject_ = new QLineEdit(frame_);
+    txtSubject_->setObjectName(u"txtSubject"_s);
+    txtSubject_->setMaxLength(32767);
+    label3->setBuddy(txtSubject_);
+    rtbEmail_ = new QPlainTextEdit(frame_);
+    rtbEmail_->setObjectName(u"rtbEmail"_s);
+    rtbEmail_->setMinimumHeight(LynxGrid::TwipsToPixels(1800));
+
+    auto* cmdMailConfig = new QPushButton(u"&Change Mail Configuration"_s, frame_);
+    cmdMailConfig->setObjectName(u"cmdMailConfig"_s);
+    auto* cmdMailEditor = new QPushButton(u"&Launch Email Template Editor"_s, frame_);
+    cmdMailEditor->setObjectName(u"cmdMailEditor"_s);
+    auto* cmdSendMessage = new QPushButton(u"&Send Message"_s, frame_);
+    cmdSendMessage->setObjectName(u"cmdSendMessage"_s);
+    cmdSendMessage->setDefault(true);
+    auto* cmdCancel = new QPushButton(u"&Cancel"_s, frame_);
+    cmdCancel->setObjectName(u"cmdCancel"_s);
+
+    picSending_ = new QFrame(this);
+    picSending_->setObjectName(u"picSending"_s);
+    picSending_->setFrameShape(QFrame::Box);
+    auto* label6 = new QLabel(u"Please Wait..."_s, picSending_);
+    label6->setObjectName(u"Label6"_s);
+    label6->setAlignment(Qt::AlignCenter);
+    QFont large = label6->font();
+    large.setPointSizeF(13.5);
+    label6->setFont(large);
+    auto* sendingLayout = new QVBoxLayout(picSending_);
+    sendingLayout->setContentsMargins(0, 0, 0, 0);
+    sendingLayout->addWidget(
+        HeaderBand(u" Attempting to send message"_s, u"Label5"_s, picSending_));
+    sendingLayout->addWidget(label6);
+    picSending_->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdMailConfig);
+    buttons->addWidget(cmdMailEditor);
+    buttons->addStretch();
+    buttons->addWidget(cmdSendMessage);
+    buttons->addWidget(cmdCancel);
+
+    auto* layout = new QGridLayout(frame_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(HeaderBand(u" Mailing Options"_s, u"Label1"_s, frame_), 0, 0, 1, 2);
+    layout->addWidget(label2, 1, 0);
+    layout->addWidget(cmbTemplates_, 1, 1);
+    layout->addWidget(
+        HeaderBand(u" Outbound Message (You may edit this message prior to sending, changes will "
+                   u"not affect message template)"_s,
+                   u"Label4"_s, frame_),
+        2, 0, 1, 2);
+    layout->addWidget(label3, 3, 0);
+    layout->addWidget(txtSubject_, 3, 1);
+    layout->addWidget(rtbEmail_, 4, 0, 1, 2);
+    layout->addLayout(buttons, 5, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(frame_);
+    outer->addWidget(picSending_);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    frame_->setMinimumWidth(LynxGrid::TwipsToPixels(9660) - 2 * outer->contentsMargins().left());
+
+    connect(cmbTemplates_, &QComboBox::activated, this, &frmSendMail::templateChosen);
+    connect(cmdSendMessage, &QPushButton::clicked, this, &frmSendMail::sendMessage);
+    connect(cmdMailConfig, &QPushButton::clicked, this, &frmSendMail::showMailConfig);
+    connect(cmdMailEditor, &QPushButton::clicked, this, &frmSendMail::showTemplateEditor);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmSendMail::reject);
+}
+
+void frmSendMail::showEvent(QShowEvent* event) {
+    // ToAddress is set after construction, so the template is filled on showing.
+    if (!populated_)
+        PopulateTemplates();
+    QDialog::showEvent(event);
+}
+
+void frmSendMail::PopulateTemplates() {
+    populated_ = true;
+    ::PopulateTemplates(*cmbTemplates_, results_.EmailTemplateFile);
+    templateChosen(cmbTemplates_->currentIndex());
+}
+
+void frmSendMail::templateChosen(int index) {
+    if (index <= 0)
+        return;
+    const MessageTemplate chosen = MessageTemplate::Read(cmbTemplates_->itemText(index));
+    const LynxGrid& grid = *results_.grdResults();
+    const int row = grid.Row();
+    const QString prospectURL =
+        row >= 0 && row < grid.ItemCount() ? grid.CellText(row, frmMain::ColURL) : QString();
+    const TemplateValues values =
+        TemplateValues::At(QDateTime::currentDateTime(), results_, ToAddress, prospectURL);
+    txtSubject_->setText(FillTemplate(chosen.Subject, values));
+    rtbEmail_->setPlainText(FillTemplate(chosen.Body, values));
+}
+
+void frmSendMail::sendMessage() {
+    frame_->setEnabled(false);
+    picSending_->show();
+    repaint();
+    QApplication::processEvents();
+
+    const SmtpClient client(MailServerFor(results_));
+    const MailMessage message{results_.EmailFromName, results_.EmailFromAddress, ToAddress,
+                              txtSubject_->text(), rtbEmail_->toPlainText()};
+    sending_ = true;
+    const QString error = RunWhileWaiting([&] { return client.Send(message); });
+    sending_ = false;
+
+    if (error.isEmpty()) {
+        const Answer answer = messageboxes::Show(
+            this, {u"Send Successful!  Would you like to mark this prospect as contacted?"_s,
+                   u"Send Complete!"_s, Icon::Question, Buttons::YesNo, Answer::Yes});
+        LynxGrid& grid = *results_.grdResults();
+        const int row = grid.Row();
+        if (answer == Answer::Yes && row >= 0 && row < grid.ItemCount()) {
+            grid.SetCellText(row, frmMain::ColStatus, u"Contacted"_s);
+            results_.MarkChanged();
+        }
+        accept();
+        return;
+    }
+    messageboxes::Show(this, {u"There was an error sending the message: "_s + error,
+                              u"Error Sending Mail"_s, Icon::Critical});
+    picSending_->hide();
+    frame_->setEnabled(true);
+}
+
+void frmSendMail::reject() {
+    // The send under way finishes first (its time-outs bound the wait).
+    if (!sending_)
+        QDialog::reject();
+}
+
+void frmSendMail::showMailConfig() {
+    frmMailConfig config(results_, this);
+    config.exec();
+}
+
+void frmSendMail::showTemplateEditor() {
+    frmEditMails editor(this);
+    editor.exec();
+}
+
+void ShowSendMail(frmMain& results, const QString& toAddress, QWidget* parent) {
+    frmSendMail window(results, parent);
+    window.ToAddress = toAddress;
+    window.exec();
+}

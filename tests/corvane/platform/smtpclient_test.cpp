@@ -1,0 +1,222 @@
+// The SMTP client against a real SMTP server (aiosmtpd) on loopback: the message as a mail
+// reader decodes it, TLS and login, refusals, a missing and a silent server; and the
+// composed message's headers.
+#include "corvane/platform/smtpclient.h"
+#include "qtprinters.h"
+#include "support/smtpserver.h"
+
+#include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QTcpServer>
+#include <QTimeZone>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const MailMessage kMessage{u"Jörg Müller"_s, u"joerg@mine.example"_s,
+                           u"webmaster@partner.example"_s,
+                           u"Grüße von <<nobody>>: a link exchange?"_s,
+                           u"Hallo,\n\nwir würden gern verlinken.\n.single dot line\nJörg"_s};
+
+SmtpServer Loopback(quint16 port) {
+    SmtpServer server;
+    server.host = u"127.0.0.1"_s;
+    server.port = port;
+    server.connectTimeout = std::chrono::seconds(10);
+    server.replyTimeout = std::chrono::seconds(10);
+    server.totalTimeout = std::chrono::seconds(30);
+    return server;
+}
+
+TEST(ComposeMail, HeadersAndBodyAsTheStandardsWantThem) {
+    const QDateTime now(QDate(2026, 12, 13), QTime(9, 5, 7), QTimeZone::utc());
+    const ComposedMail mail = ComposeMail(kMessage, now);
+    ASSERT_TRUE(mail.error.isEmpty()) << mail.error.toStdString();
+    const QString text = QString::fromLatin1(mail.text);
+    EXPECT_TRUE(text.startsWith(u"Date: 13 Dec 2026 09:05:07 +0000\r\n"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"\r\nMessage-ID: <"_s));
+    EXPECT_TRUE(text.contains(u"@mine.example>\r\n"_s));
+    EXPECT_TRUE(text.contains(u"\r\nFrom: =?UTF-8?B?"_s)) << "a non-ASCII sender name is encoded";
+    EXPECT_TRUE(text.contains(u"?= <joerg@mine.example>\r\n"_s));
+    EXPECT_TRUE(text.contains(u"\r\nTo: <webmaster@partner.example>\r\n"_s));
+    EXPECT_TRUE(text.contains(u"\r\nSubject: =?UTF-8?B?"_s));
+    EXPECT_TRUE(text.contains(u"\r\nContent-Type: text/plain; charset=UTF-8\r\n"_s));
+    EXPECT_TRUE(text.endsWith(u"\r\nJ=C3=B6rg\r\n"_s)) << text.toStdString();
+    // Every line ends in CR LF, and none is longer than a mail line may be.
+    for (const QByteArray& line : mail.text.split('\n')) {
+        EXPECT_LE(line.size(), 78);
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(line.endsWith('\r'));
+        }
+    }
+}
+
+TEST(ComposeMail, AsciiTextStaysReadableAndQuotesAreEscaped) {
+    const ComposedMail mail =
+        ComposeMail({u"Ann \"the\" Smith"_s, u"ann@a.example"_s, u"b@b.example"_s, u"Hello there"_s,
+                     QString(100, u'x') + u" =end "_s},
+                    QDateTime::currentDateTime());
+    const QString text = QString::fromLatin1(mail.text);
+    EXPECT_TRUE(text.contains(u"\r\nFrom: \"Ann \\\"the\\\" Smith\" <ann@a.example>\r\n"_s));
+    EXPECT_TRUE(text.contains(u"\r\nSubject: Hello there\r\n"_s));
+    // A long line is broken softly; "=" and a trailing space are encoded.
+    EXPECT_TRUE(text.contains(u"=\r\n"_s));
+    EXPECT_TRUE(text.endsWith(u" =3Dend=20\r\n"_s)) << text.toStdString();
+}
+
+TEST(ComposeMail, RefusesLineBreaksInHeaderValues) {
+    struct Case {
+        MailMessage message;
+        QString field;
+    };
+    const Case cases[] = {
+        {{u"Ann\r\nBcc: x@y.example"_s, u"a@a.example"_s, u"b@b.example"_s, u"s"_s, {}},
+         u"sender name"_s},
+        {{u"Ann"_s, u"a@a.example\n"_s, u"b@b.example"_s, u"s"_s, {}}, u"sender address"_s},
+        {{u"Ann"_s, u"a@a.example"_s, u"b@b.example\rRCPT TO:<c@c.example>"_s, u"s"_s, {}},
+         u"recipient address"_s},
+        {{u"Ann"_s, u"a@a.example"_s, u"b@b.example"_s, u"line\nBcc: all@x.example"_s, {}},
+         u"subject"_s},
+    };
+    for (const Case& c : cases) {
+        const ComposedMail mail = ComposeMail(c.message, QDateTime::currentDateTime());
+        EXPECT_TRUE(mail.text.isEmpty()) << c.field.toStdString();
+        EXPECT_EQ(mail.error,
+                  u"The %1 holds a line break, which a mail header cannot carry."_s.arg(c.field));
+    }
+}
+
+TEST(SmtpClient, DeliversThePlainMessageAsAMailReaderReadsIt) {
+    SmtpTestServer server({});
+    EXPECT_EQ(SmtpClient(Loopback(server.port())).Send(kMessage), QString());
+    const QList<QJsonObject> messages = server.Events(u"message"_s);
+    ASSERT_EQ(messages.size(), 1);
+    const QJsonObject& got = messages.front();
+    EXPECT_EQ(got[u"mail_from"_s].toString(), u"joerg@mine.example"_s);
+    EXPECT_EQ(got[u"rcpt_tos"_s].toArray().at(0).toString(), u"webmaster@partner.example"_s);
+    EXPECT_EQ(got[u"subject"_s].toString(), kMessage.subject);
+    EXPECT_EQ(got[u"from_name"_s].toString(), u"Jörg Müller"_s);
+    EXPECT_EQ(got[u"to"_s].toString(), u"webmaster@partner.example"_s);
+    EXPECT_EQ(got[u"content_type"_s].toString(), u"text/plain"_s);
+    EXPECT_EQ(got[u"charset"_s].toString(), u"utf-8"_s);
+    EXPECT_FALSE(got[u"date"_s].toString().isEmpty());
+    EXPECT_FALSE(got[u"message_id"_s].toString().isEmpty());
+    EXPECT_EQ(got[u"body"_s].toString().replace(u"\r\n"_s, u"\n"_s),
+              u"Hallo,\n\nwir würden gern verlinken.\n.single dot line\nJörg\n"_s);
+    EXPECT_FALSE(got[u"tls"_s].toBool());
+}
+
+TEST(SmtpClient, LogsInOverStartTlsWithTheAllowedSelfSignedCertificate) {
+    SmtpTestServer server({.startTls = true, .user = u"mailer"_s, .password = u"s3cret pass"_s});
+    SmtpServer settings = Loopback(server.port());
+    settings.user = u"mailer"_s;
+    settings.password = u"s3cret pass"_s;
+    settings.allowSelfSigned = true;
+    EXPECT_EQ(SmtpClient(settings).Send(kMessage), QString());
+    const QList<QJsonObject> logins = server.Events(u"auth"_s);
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_TRUE(logins.front()[u"success"_s].toBool());
+    EXPECT_TRUE(logins.front()[u"tls"_s].toBool());
+    const QList<QJsonObject> messages = server.Events(u"message"_s);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front()[u"tls"_s].toBool());
+    EXPECT_EQ(messages.front()[u"login"_s].toString(), u"mailer"_s);
+}
+
+TEST(SmtpClient, UsesStartTlsWheneverOfferedAndVerifiesTheCertificate) {
+    SmtpTestServer server({.startTls = true});
+    // Without the exception the self-signed certificate is refused: nothing is sent.
+    const QString refused = SmtpClient(Loopback(server.port())).Send(kMessage);
+    EXPECT_TRUE(refused.startsWith(u"The certificate of the mail server 127.0.0.1 (port %1) could "
+                                   u"not be verified"_s.arg(server.port())))
+        << refused.toStdString();
+    EXPECT_TRUE(server.Events(u"message"_s).isEmpty());
+
+    SmtpServer allowed = Loopback(server.port());
+    allowed.allowSelfSigned = true;
+    EXPECT_EQ(SmtpClient(allowed).Send(kMessage), QString());
+    const QList<QJsonObject> messages = server.Events(u"message"_s);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front()[u"tls"_s].toBool()) << "upgraded without a login as well";
+}
+
+TEST(SmtpClient, SendsNoPasswordToAServerWithoutTls) {
+    SmtpTestServer server({.user = u"mailer"_s, .password = u"s3cret"_s});
+    SmtpServer settings = Loopback(server.port());
+    settings.user = u"mailer"_s;
+    settings.password = u"s3cret"_s;
+    const QString error = SmtpClient(settings).Send(kMessage);
+    EXPECT_EQ(error, u"The mail server 127.0.0.1 (port %1) offers no encrypted connection (TLS), "
+                     u"so your user name and password were not sent to it. Use a port on which the "
+                     u"server offers TLS (often 587 with STARTTLS, or 465), or clear the user name "
+                     u"to send without logging in."_s.arg(server.port()));
+    EXPECT_TRUE(server.Events(u"auth"_s).isEmpty());
+    EXPECT_TRUE(server.Events(u"message"_s).isEmpty());
+}
+
+TEST(SmtpClient, ShowsTheServersReplyWhenItRefuses) {
+    SmtpTestServer server({.startTls = true,
+                           .user = u"mailer"_s,
+                           .password = u"right"_s,
+                           .refuse = {u"webmaster@partner.example"_s}});
+    SmtpServer settings = Loopback(server.port());
+    settings.allowSelfSigned = true;
+    settings.user = u"mailer"_s;
+
+    settings.password = u"wrong"_s;
+    const QString badLogin = SmtpClient(settings).Send(kMessage);
+    EXPECT_TRUE(badLogin.startsWith(u"The mail server 127.0.0.1 (port %1) refused the user name or "
+                                    u"password. The server replied: 535"_s.arg(server.port())))
+        << badLogin.toStdString();
+
+    settings.password = u"right"_s;
+    EXPECT_EQ(
+        SmtpClient(settings).Send(kMessage),
+        u"The mail server 127.0.0.1 (port %1) refused the message. The server replied: 550 "
+        u"5.1.1 <webmaster@partner.example>: Recipient address rejected: no such user here"_s.arg(
+            server.port()));
+    EXPECT_TRUE(server.Events(u"message"_s).isEmpty());
+}
+
+TEST(SmtpClient, TellsWhenTheServerIsNotThereOrNeverAnswers) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const QString missing = SmtpClient(Loopback(closedPort)).Send(kMessage);
+    EXPECT_EQ(missing,
+              u"The mail server 127.0.0.1 (port %1) could not be reached."_s.arg(closedPort));
+
+    SmtpTestServer silent({.silent = true});
+    SmtpServer settings = Loopback(silent.port());
+    settings.replyTimeout = std::chrono::seconds(1);
+    EXPECT_EQ(SmtpClient(settings).Send(kMessage),
+              u"The mail server 127.0.0.1 (port %1) did not answer in time."_s.arg(silent.port()));
+    EXPECT_EQ(silent.Events(u"connection"_s).size(), 1);
+
+    SmtpServer unnamed = Loopback(25);
+    unnamed.host = u"no-such-host.invalid"_s;
+    EXPECT_EQ(SmtpClient(unnamed).Send(kMessage),
+              u"The mail server no-such-host.invalid could not be found."_s);
+}
+
+TEST(SmtpClient, ImplicitTlsOnPort465) {
+    SmtpTestServer::Options options{.implicitTls = true, .port = 465};
+    std::unique_ptr<SmtpTestServer> server;
+    try {
+        server = std::make_unique<SmtpTestServer>(options);
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "port 465 is not available here: " << e.what();
+    }
+    SmtpServer settings = Loopback(465);
+    settings.allowSelfSigned = true;
+    EXPECT_EQ(SmtpClient(settings).Send(kMessage), QString());
+    const QList<QJsonObject> messages = server->Events(u"message"_s);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front()[u"tls"_s].toBool());
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A real SMTP server (tests/support/smtpserver.py, aiosmtpd under Debian's python) on a
+// free loopback port, living as long as this object. Its events (logins, messages as a
+// mail reader decodes them) are read back with Events().
+class SmtpTestServer {
+public:
+    struct Options {
+        bool startTls = false;    // offer STARTTLS with the test certificate
+        bool implicitTls = false; // TLS from the first byte
+        QString user = {};        // the one login accepted; empty: no AUTH offered
+        QString password = {};
+        QStringList refuse = {}; // recipients refused with 550
+        bool silent = false;     // accepts connections and never answers
+        quint16 port = 0;        // 0: a free one
+    };
+
+    // Throws std::runtime_error with the server's error output when it does not start.
+    explicit SmtpTestServer(const Options& options);
+    ~SmtpTestServer();
+    SmtpTestServer(const SmtpTestServer&) = delete;
+    SmtpTestServer& operator=(const SmtpTestServer&) = delete;
+
+    quint16 port() const { return port_; }
+    QList<QJsonObject> Events() const;
+    // The events of one kind ("auth", "message", "connection").
+    QList<QJsonObject> Events(const QString& kind) const;
+
+private:
+    [[noreturn]] void fail(const QString& why);
+
+    QTemporaryDir folder_;
+    QString logPath_;
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+// A self-signed certificate for 127.0.0.1 (made with openssl in a temporary folder, once
+// per test program).
+struct TestCertificate {
+    QString certificate;
+    QString key;
+    static const TestCertificate& Get();
+};
