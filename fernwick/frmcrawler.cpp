@@ -292,6 +292,15 @@ void frmCrawler::ProcessSearchPage(const QString& Html) {
 
 bool frmCrawler::screenResult(int index, const QString& url, int position) {
     const CrawlerProperties& p = OwnerCrawler.Properties;
+    if (url.size() > LinkQueue::MaxAddressLength) {
+        const QString skipped = u"Result %1 skipped: its address has %2 characters, more than "
+                                u"%3"_s.arg(position)
+                                    .arg(url.size())
+                                    .arg(LinkQueue::MaxAddressLength);
+        AddLog(skipped);
+        std::fprintf(stderr, "fernwick: %s\n", qUtf8Printable(skipped));
+        return true;
+    }
     const int pageRank = GetPageRank(url);
     if (p.Stopped)
         return false;

@@ -7,10 +7,14 @@
 // The pages of one link verification crawl, in the order they were found, each with its
 // link depth. An address is queued once per crawl (exact text, letter case matters);
 // the queue keeps its order and answers the duplicate test in constant time. It stops
-// growing at Capacity entries; the crawl goes on over what is queued.
+// growing at Capacity entries or once its addresses hold MaxBytes; the crawl goes on over
+// what is queued. An address longer than MaxAddressLength is never queued (a crawl trap
+// names pages with ever longer links).
 class LinkQueue {
 public:
     static constexpr qsizetype Capacity = 32767;
+    static constexpr qsizetype MaxBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype MaxAddressLength = 8192;
 
     struct Entry {
         QString address;
@@ -22,8 +26,11 @@ public:
     void Clear();
 
     bool Contains(const QString& address) const { return known_.contains(address); }
-    // Adds the page at the end unless it is queued already or the queue is full.
+    // Adds the page at the end unless it is queued already, too long, or the queue is
+    // full.
     void Append(const QString& address, int depth);
+    // The memory its addresses take (each is held once, by the list and the set).
+    qsizetype Bytes() const { return bytes_; }
 
     qsizetype Count() const { return qsizetype(entries_.size()); }
     const Entry& At(qsizetype index) const { return entries_[std::size_t(index)]; }
@@ -31,4 +38,5 @@ public:
 private:
     std::vector<Entry> entries_;
     QSet<QString> known_;
+    qsizetype bytes_ = 0;
 };

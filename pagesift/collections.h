@@ -25,11 +25,23 @@ public:
     ItemRef MostRecentItem() const;
 };
 
-// Sentinel: Keyword "N/A", Clicks -1, CPC -1, dated 1 January 1990.
+// Sentinel: Keyword "N/A", Clicks -1, CPC -1, dated 1 January 1990. Also fills itself
+// from the table of an ad-cost estimate page.
 class PAGESIFT_EXPORT GoogleCPCResults : public ItemList<GoogleCPCResultItem> {
 public:
     GoogleCPCResults();
     ItemRef MostRecentItem() const;
+
+    // The fault that ended the last parse; empty after a successful one.
+    const QString& ParseErrorDetails() const { return parseErrorDetails_; }
+
+    // Appends one item per row of the table after its heading row, dated now: the keyword,
+    // the estimated clicks (below 0.2 counts as 0.1) and the cost per click. A row that
+    // does not read ends the parse with false; the rows before it stay. Writes no log.
+    bool ParseFromHTML(QString& sHTML);
+
+private:
+    QString parseErrorDetails_;
 };
 
 // Sentinel: Keyword "N/A", AdCampaigns -1, CompetitionCount -1, Engine and

@@ -117,6 +117,43 @@ std::optional<Date> RecognizeDate(QStringView text) {
     return Date::FromDate(date);
 }
 
+std::optional<Date> ConvertDate(QStringView text) {
+    const QStringView date = text.trimmed();
+    // Far longer than any date form: not worth taking apart (pages pass whole blocks).
+    if (date.size() > 64)
+        return std::nullopt;
+    if (std::optional<Date> named = RecognizeDate(date))
+        return named;
+    const QList<QStringView> numbers = date.split(u'/');
+    if (numbers.size() == 3) {
+        const int month = smallNumber(numbers[0]);
+        const int day = smallNumber(numbers[1]);
+        const int year = numbers[2].size() == 3 ? -1 : fullYear(numbers[2]);
+        const QDate numeric(year, month, day);
+        if (month > 0 && day > 0 && year > 0 && numeric.isValid())
+            return Date::FromDate(numeric);
+        return std::nullopt;
+    }
+    const QList<QStringView> words = date.split(u' ', Qt::SkipEmptyParts);
+    if (words.size() == 2) {
+        const int month = monthOf(words[0]);
+        const int year = fullYear(words[1]);
+        if (month > 0 && year > 0)
+            return Date::FromDate(QDate(year, month, 1));
+    }
+    return std::nullopt;
+}
+
+double ConvertNumber(QStringView text) {
+    QString number = text.trimmed().toString();
+    if (number.startsWith(u'$'))
+        number.remove(0, 1);
+    number.remove(u',');
+    if (std::optional<double> value = RecognizeNumber(number))
+        return *value;
+    throw ParseFault{QString::fromUtf16(fault::kTypeMismatch)};
+}
+
 Long ToLong(double value) {
     const double rounded = std::nearbyint(value);
     if (!(rounded >= std::numeric_limits<Long>::min() &&

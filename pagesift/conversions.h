@@ -22,6 +22,17 @@ PAGESIFT_EXPORT std::optional<double> CountTextValue(QStringView text);
 // or two digits means 2000 to 2029 below 30 and 1930 to 1999 from 30.
 PAGESIFT_EXPORT std::optional<Date> RecognizeDate(QStringView text);
 
+// Any date a page shows: the forms RecognizeDate reads, a numeric month/day/year
+// ("5/12/2005", a year of two or four digits), or a month name and a year ("January 2005",
+// the first of that month). Spaces, tabs and line ends around are allowed; a text of
+// more than 64 characters is no date.
+PAGESIFT_EXPORT std::optional<Date> ConvertDate(QStringView text);
+
+// A number as a keyword tool shows it: RecognizeNumber after a leading "$" and every ","
+// (thousands separator) are dropped and whitespace around is trimmed. Throws ParseFault
+// (Type mismatch) for anything else.
+PAGESIFT_EXPORT double ConvertNumber(QStringView text);
+
 // Rounds half to even into a Long; throws ParseFault (Overflow) outside its range.
 PAGESIFT_EXPORT Long ToLong(double value);
 

@@ -35,7 +35,9 @@ QString defaultFolder() {
     return folder;
 }
 
-void writeLog(const QString& path, QStringView page) {
+} // namespace
+
+void WriteParseLog(const QString& path, QStringView page) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     const QByteArray bytes = page.toUtf8() + "\r\n";
@@ -45,8 +47,6 @@ void writeLog(const QString& path, QStringView page) {
                                 .arg(path, file.errorString())
                                 .toStdString());
 }
-
-} // namespace
 
 QString AppPathWithSlash() {
     QString folder = chosenFolder().isEmpty() ? defaultFolder() : chosenFolder();
@@ -66,7 +66,7 @@ QString FinishFailedParse(QStringView page, const EngineLog& log, const QString&
     if (FindText(page, u"</html>", 1, Qt::CaseInsensitive) < 0)
         details = QStringLiteral("Incomplete HTML");
     else
-        writeLog(logPath, page);
+        WriteParseLog(logPath, page);
     if (faultDescription)
         details = log.faultPrefix + *faultDescription + QStringLiteral(" -> ") + logPath;
     return details;

@@ -22,6 +22,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Writes the page of a failed parse to path (created or truncated), followed by CR LF.
+// Throws LogWriteError when it cannot.
+PAGESIFT_EXPORT void WriteParseLog(const QString& path, QStringView page);
+
 // How one engine's parser ends a failed parse.
 struct EngineLog {
     QString logName;     // appended unchanged to AppPathWithSlash()

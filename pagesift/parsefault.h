@@ -15,6 +15,8 @@ namespace fault {
 inline constexpr char16_t kSubscriptOutOfRange[] = u"Subscript out of range";
 inline constexpr char16_t kOverflow[] = u"Overflow";
 inline constexpr char16_t kObjectNotSet[] = u"Object variable or With block variable not set";
+inline constexpr char16_t kTypeMismatch[] = u"Type mismatch";
+inline constexpr char16_t kInvalidCall[] = u"Invalid procedure call or argument";
 } // namespace fault
 
 } // namespace pagesift

@@ -82,7 +82,7 @@ AppSettingsRecord& AppSettings() {
     return record;
 }
 
-void LoadSettings() {
+bool LoadSettings() {
     const std::unique_ptr<QSettings> file = OpenSettings();
     QSettings& settings = *file;
     const AppSettingsRecord defaults;
@@ -101,6 +101,7 @@ void LoadSettings() {
     s.DefaultSMTPPort = ReadString(settings, u"DefaultSMTPPort"_s, defaults.DefaultSMTPPort);
     s.DefaultSMTPUser = ReadString(settings, u"DefaultSMTPUser"_s, defaults.DefaultSMTPUser);
     s.DefaultSMTPPassword = ReadPassword(settings);
+    return !settings.contains(kPasswordKey);
 }
 
 void SaveSettings() {
@@ -118,8 +119,11 @@ void SaveSettings() {
     settings.setValue(u"DefaultSMTPPort"_s, s.DefaultSMTPPort);
     settings.setValue(u"DefaultSMTPServer"_s, s.DefaultSMTPServer);
     settings.setValue(u"DefaultSMTPUser"_s, s.DefaultSMTPUser);
+    // A password left in the file by an earlier version leaves it once the store has
+    // the current one.
+    if (secretstore::Write(kPasswordKey, s.DefaultSMTPPassword))
+        settings.remove(kPasswordKey);
     settings.sync();
-    secretstore::Write(kPasswordKey, s.DefaultSMTPPassword);
 }
 
 void RestoreDefaultSettings() {

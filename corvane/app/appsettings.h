@@ -23,19 +23,22 @@ struct AppSettingsRecord {
     bool operator==(const AppSettingsRecord&) const = default;
 };
 
+// The settings file; the few settings other parts of the program keep beside the twelve
+// are text under the same group.
+QString SettingsFilePath();
+
 // The one record of the program.
 AppSettingsRecord& AppSettings();
 
 // Reads every key, each with its default when absent or when its text does not convert.
-void LoadSettings();
+// A password in the file (written by an earlier version) moves to the secret store;
+// false when the store does not take it, so that it stays in the file.
+bool LoadSettings();
 // Writes every field (MaxRank, MaxResults, MaxThreads, MinPR, MinInboundLinks,
 // CountOutbound as "True"/"False", DefaultEmailFromName, DefaultEmailFromAddress,
 // DefaultSMTPPort, DefaultSMTPServer, DefaultSMTPUser in this order; the password to the
-// secret store, never to the file).
+// secret store, never to the file, and one an earlier version left there is removed once
+// the store has taken the password).
 void SaveSettings();
-// The settings file, for the few settings other parts of the program keep beside the
-// twelve (as text under the same group).
-QString SettingsFilePath();
-
 // The six search fields back to their defaults; the mail fields stay; writes nothing.
 void RestoreDefaultSettings();

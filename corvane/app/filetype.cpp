@@ -98,14 +98,60 @@ void WriteIfDifferent(const QString& path, const QByteArray& content) {
     file.commit();
 }
 
-void InstallIcon(const QString& dataHome, const QString& iconSource) {
-    if (!QFileInfo(iconSource).isFile())
+void InstallIcon(const QString& source, const QString& target) {
+    if (!QFileInfo(source).isFile())
         return;
-    const QByteArray icon = ReadAll(iconSource);
-    if (icon.isEmpty())
-        return;
-    WriteIfDifferent(
-        dataHome + u"/icons/hicolor/scalable/mimetypes/application-x-corvane-report.svg"_s, icon);
+    const QByteArray icon = ReadAll(source);
+    if (!icon.isEmpty())
+        WriteIfDifferent(target, icon);
+}
+
+// The value of a key in a desktop entry's main group, without the string escapes undone.
+QString EntryValue(const QString& entry, const QString& key) {
+    bool inMainGroup = false;
+    for (const QString& line : entry.split(u'\n')) {
+        if (line.startsWith(u'['))
+            inMainGroup = line.trimmed() == u"[Desktop Entry]"_s;
+        else if (inMainGroup && line.startsWith(key + u'='))
+            return line.mid(key.size() + 1).trimmed();
+    }
+    return {};
+}
+
+QString UnescapeStringValue(const QString& value) {
+    QString text;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const QChar c = value[++i];
+        text += c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c == u'r' ? QChar(u'\r') : c;
+    }
+    return text;
+}
+
+// The program an Exec key starts: its first argument, unquoted.
+QString ExecProgram(const QString& exec) {
+    const QString command = UnescapeStringValue(exec);
+    QString program;
+    if (command.startsWith(u'"')) {
+        for (qsizetype i = 1; i < command.size() && command[i] != u'"'; ++i) {
+            if (command[i] == u'\\' && i + 1 < command.size())
+                ++i;
+            program += command[i];
+        }
+    } else {
+        program = command.section(u' ', 0, 0);
+    }
+    return program.replace(u"%%"_s, u"%"_s);
+}
+
+// The executable a program name of an Exec key stands for: a path as it is, a bare name
+// looked up in PATH.
+QString ResolvedExecutable(const QString& program) {
+    const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
+    return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
 }
 
 } // namespace
@@ -135,13 +181,15 @@ QString DesktopEntry(const QString& executablePath) {
     return u"[Desktop Entry]\n"
            u"Type=Application\n"
            u"Name=Corvane\n"
-           u"Comment=Find link partners and report on them\n"
+           u"GenericName=Link Partner Finder\n"
+           u"Comment=Find link partners for your web site and keep track of them\n"
            u"Exec="_s +
            DesktopExecArgument(executablePath) +
            u" %f\n"
-           u"Icon=application-x-corvane-report\n"
+           u"Icon=corvane\n"
            u"MimeType=application/x-corvane-report;\n"
-           u"Categories=Network;Utility;\n"
+           u"Categories=Network;\n"
+           u"Keywords=links;backlinks;link exchange;outreach;SEO;\n"
            u"Terminal=false\n"_s;
 }
 
@@ -150,20 +198,43 @@ CommandRunner SetCommandRunner(CommandRunner runner) {
 }
 
 void RegisterReportType(const QString& dataHome, const QString& executablePath,
-                        const QString& iconSource) {
+                        const QString& shareFolder) {
     const QString mimeFolder = dataHome + u"/mime"_s;
     const QString applicationsFolder = dataHome + u"/applications"_s;
     const QString packageFile = mimeFolder + u"/packages/corvane-report.xml"_s;
     const bool isNew = !QFileInfo::exists(packageFile);
 
     WriteIfDifferent(packageFile, MimePackageXml().toUtf8());
-    InstallIcon(dataHome, iconSource);
+    const QString icons = dataHome + u"/icons/hicolor/scalable"_s;
+    InstallIcon(shareFolder + u"/corvane/icons/reporticon.svg"_s,
+                icons + u"/mimetypes/application-x-corvane-report.svg"_s);
+    InstallIcon(shareFolder + u"/icons/hicolor/scalable/apps/corvane.svg"_s,
+                icons + u"/apps/corvane.svg"_s);
     WriteIfDifferent(applicationsFolder + u"/corvane.desktop"_s,
                      DesktopEntry(executablePath).toUtf8());
     if (!isNew)
         return;
     Run(u"update-mime-database"_s, {mimeFolder});
     Run(u"update-desktop-database"_s, {applicationsFolder});
+}
+
+bool SystemOpensReportsWith(const QStringList& systemDataFolders, const QString& executablePath) {
+    const QString executable = QFileInfo(executablePath).canonicalFilePath();
+    if (executable.isEmpty())
+        return false;
+    for (const QString& folder : systemDataFolders) {
+        if (!QFileInfo(folder + u"/mime/packages/corvane-report.xml"_s).isFile())
+            continue;
+        const QString entry =
+            QString::fromUtf8(ReadAll(folder + u"/applications/corvane.desktop"_s));
+        const bool opensReports = EntryValue(entry, u"MimeType"_s)
+                                      .split(u';')
+                                      .contains(u"application/x-corvane-report"_s);
+        if (opensReports &&
+            ResolvedExecutable(ExecProgram(EntryValue(entry, u"Exec"_s))) == executable)
+            return true;
+    }
+    return false;
 }
 
 } // namespace filetype

@@ -23,11 +23,17 @@ using CommandRunner = std::function<void(const QString& program, const QStringLi
 // empty runner means the default.
 CommandRunner SetCommandRunner(CommandRunner runner);
 
-// Writes the mime package, the type's icon (copied from iconSource when it exists) and the
-// desktop entry under dataHome (the user's XDG data folder), each only when its content
-// differs, and refreshes the desktop's databases when the type was not registered before.
-// Every failure is ignored.
+// Writes the mime package, the icons of the type and of the program (copied from the
+// delivered files under shareFolder, where they exist) and the desktop entry under
+// dataHome (the user's XDG data folder), each only when its content differs, and
+// refreshes the desktop's databases when the type was not registered before. Every
+// failure is ignored.
 void RegisterReportType(const QString& dataHome, const QString& executablePath,
-                        const QString& iconSource);
+                        const QString& shareFolder);
+
+// Whether one of the system's data folders (XDG_DATA_DIRS) already declares the report type
+// and holds a desktop entry that opens it with the program at executablePath: then the
+// user needs no registration of their own.
+bool SystemOpensReportsWith(const QStringList& systemDataFolders, const QString& executablePath);
 
 } // namespace filetype

@@ -30,6 +30,18 @@ QString DataHome() {
     return folder;
 }
 
+// The data folders of the system (XDG_DATA_DIRS), without the user's own.
+QStringList SystemDataFolders() {
+    QStringList folders;
+    const QString home = DataHome();
+    const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString& folder : all) {
+        if (QDir::cleanPath(folder) != home)
+            folders << QDir::cleanPath(folder);
+    }
+    return folders;
+}
+
 // UTF-8 unless the bytes are not valid UTF-8; then each byte is one Latin-1 character.
 QString DecodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -101,6 +113,12 @@ messageboxes::Message RefusalMessage(const QString& target) {
             messageboxes::Answer::Ok};
 }
 
+messageboxes::Message WebOnlyRefusalMessage(const QString& target) {
+    return {u"Corvane opens only web addresses (http, https) from a report:\n"_s + target,
+            u"Cannot Open"_s, messageboxes::Icon::Exclamation, messageboxes::Buttons::Ok,
+            messageboxes::Answer::Ok};
+}
+
 } // namespace
 
 QString GetFileName(const QString& fullPath) {
@@ -162,6 +180,13 @@ std::optional<QUrl> AddressToOpen(const QString& target) {
     return QUrl::fromLocalFile(file.absoluteFilePath());
 }
 
+std::optional<QUrl> WebAddressToOpen(const QString& target) {
+    const QString scheme = SchemeOf(target);
+    if (scheme == u"http"_s || scheme == u"https"_s)
+        return WebOrMailAddress(target, scheme);
+    return std::nullopt;
+}
+
 Opener SetOpener(Opener opener) {
     return std::exchange(InstalledOpener(), std::move(opener));
 }
@@ -176,6 +201,14 @@ void OpenWithShell(QWidget* owner, const QString& target) {
     messageboxes::Show(owner, RefusalMessage(target));
 }
 
+void OpenWebAddress(QWidget* owner, const QString& address) {
+    if (const std::optional<QUrl> web = shell::WebAddressToOpen(address)) {
+        Open(*web);
+        return;
+    }
+    messageboxes::Show(owner, WebOnlyRefusalMessage(address));
+}
+
 void ProvideDeliveredFile(const QString& deliveredFolder, const QString& name) {
     const QString target = AppFolder() + name;
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
@@ -188,12 +221,12 @@ void ProvideDeliveredFile(const QString& deliveredFolder, const QString& name) {
 
 void PrepareEnvironment() {
     const QString dataHome = DataHome();
-    const QString deliveredFolder =
-        QCoreApplication::applicationDirPath() + u"/../share/corvane/"_s;
-    if (!dataHome.isEmpty()) {
-        filetype::RegisterReportType(dataHome, QCoreApplication::applicationFilePath(),
-                                     deliveredFolder + u"icons/reporticon.svg"_s);
-    }
+    const QString executable = QCoreApplication::applicationFilePath();
+    const QString shareFolder =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../share"_s);
+    const QString deliveredFolder = shareFolder + u"/corvane/"_s;
+    if (!dataHome.isEmpty() && !filetype::SystemOpensReportsWith(SystemDataFolders(), executable))
+        filetype::RegisterReportType(dataHome, executable, shareFolder);
     MakeFolder(AppFolder() + u"Reports"_s);
     MakeFolder(AppFolder() + u"Emails"_s);
     ProvideDeliveredFile(deliveredFolder, u"LinkPageTemplate.htm"_s);

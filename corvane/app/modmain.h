@@ -32,19 +32,26 @@ QString ReadTextFile(const QString& path);
 // Opens an http, https or mailto address, or an existing local file or folder, with the
 // desktop's default handler. Anything else is refused with a message over owner.
 void OpenWithShell(QWidget* owner, const QString& target);
+// Opens an address that came from a report or the web (a grid cell, a row's address):
+// http and https only, never a local file, whatever the text names. Anything else is
+// refused with a message over owner.
+void OpenWebAddress(QWidget* owner, const QString& address);
 
 namespace shell {
 // The address OpenWithShell hands the desktop for target, or nothing when it refuses it.
 std::optional<QUrl> AddressToOpen(const QString& target);
+// The address OpenWebAddress hands the desktop, or nothing when it refuses it.
+std::optional<QUrl> WebAddressToOpen(const QString& target);
 // Installs who opens addresses instead of the desktop (tests do) and returns the one it
 // replaces, for the caller to put back. An empty opener means QDesktopServices::openUrl.
 using Opener = std::function<bool(const QUrl& address)>;
 Opener SetOpener(Opener opener);
 } // namespace shell
 
-// At every start: registers the report file type with the desktop (once per user, any
-// failure ignored), creates the "Reports" and "Emails" folders, and provides the default
-// link page template delivered with the program.
+// At every start: registers the report file type with the desktop for the user (any
+// failure ignored), unless the system's own registration already opens reports with
+// this program (the installed one), creates the "Reports" and "Emails" folders, and
+// provides the default link page template delivered with the program.
 void PrepareEnvironment();
 // Copies the file name from the folder of files delivered with the program into AppFolder,
 // unless AppFolder has one of that name already (the user's own copy is kept). Errors are

@@ -8,6 +8,17 @@
 
 namespace {
 
+// The text as a cell shows it: cut after ShownCharacters (never inside a surrogate pair),
+// with an ellipsis.
+QString shown(const QString& text) {
+    if (text.size() <= LynxGridModel::ShownCharacters)
+        return text;
+    qsizetype cut = LynxGridModel::ShownCharacters;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 // Most number cells hold plain integers; reading them by hand keeps sorting 100,000
 // rows well clear of the general double parser.
 double numericValue(const QString& text) {
@@ -58,7 +69,7 @@ QVariant LynxGridModel::data(const QModelIndex& index, int role) const {
     const int col = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return text(row, col);
+        return shown(text(row, col));
     case Qt::TextAlignmentRole: {
         const Column* c = column(col);
         return c ? QVariant(int(c->alignment)) : QVariant();

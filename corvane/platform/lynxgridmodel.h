@@ -13,9 +13,13 @@
 // The rows of a LynxGrid: cells with text, underline and colour, one hidden tag per
 // row, and the columns' captions, alignments and sort types. Rows and columns count
 // from 0; reads out of range give empty values and writes out of range do nothing.
+// A cell shows at most ShownCharacters of its text, so that painting does not depend on
+// how long a value is; the whole text stays in the cell.
 class LynxGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    static constexpr qsizetype ShownCharacters = 2000;
+
     enum class SortKind { Text, Numeric };
 
     struct Column {

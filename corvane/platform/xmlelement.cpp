@@ -3,6 +3,8 @@
 #include "sharedtexts.h"
 
 #include <algorithm>
+#include <optional>
+#include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -12,19 +14,100 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void write(QXmlStreamWriter& writer, const XmlElement& element) {
+bool isXmlCharacter(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The text with every character an XML document cannot carry (control characters but
+// tab and line ends, U+FFFE, U+FFFF, a lone surrogate) replaced by U+FFFD; `replaced`
+// counts them. A text without any is returned as it is, uncopied.
+QString xmlSafe(const QString& text, qsizetype& replaced) {
+    QString safe;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar unit = text.at(i);
+        const bool pair = unit.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(unit, text.at(i + 1)) : unit.unicode();
+        const bool fits = !unit.isSurrogate() ? isXmlCharacter(c) : pair;
+        if (!fits) {
+            if (safe.isNull())
+                safe = text;
+            safe[i] = QChar::ReplacementCharacter;
+            ++replaced;
+        }
+        if (pair)
+            ++i;
+    }
+    return safe.isNull() ? text : safe;
+}
+
+void write(QXmlStreamWriter& writer, const XmlElement& element, qsizetype& replaced) {
     writer.writeStartElement(element.Name());
     for (const auto& [name, value] : element.Attributes())
-        writer.writeAttribute(name, value);
+        writer.writeAttribute(name, xmlSafe(value, replaced));
     if (!element.Text().isEmpty())
-        writer.writeCharacters(element.Text());
+        writer.writeCharacters(xmlSafe(element.Text(), replaced));
     for (int i = 0; i < element.ChildCount(); ++i)
-        write(writer, element.Child(i));
+        write(writer, element.Child(i), replaced);
     writer.writeEndElement();
 }
 
 // Deeper documents are refused rather than read by ever deeper recursion.
 constexpr int kMaxDepth = 256;
+
+// The line of the first start tag with more than XmlElement::kMaxAttributes attributes, or
+// nothing. A plain scan of the bytes (attribute values cannot hold "<", markup that is not
+// a tag is skipped), so that such a tag is refused before the XML reader spends time on
+// it: checking many attributes for duplicates takes it time that grows with their square.
+std::optional<qint64> lineOfCrowdedTag(QByteArrayView bytes) {
+    qint64 line = 1;
+    const qsizetype size = bytes.size();
+    auto skipTo = [&](qsizetype from, QByteArrayView end) {
+        const qsizetype at = bytes.indexOf(end, from);
+        const qsizetype stop = at < 0 ? size : at + end.size();
+        line += bytes.sliced(from, stop - from).count('\n');
+        return stop;
+    };
+    qsizetype i = 0;
+    while (i < size) {
+        const char c = bytes[i];
+        if (c == '\n')
+            ++line;
+        if (c != '<') {
+            ++i;
+            continue;
+        }
+        const QByteArrayView rest = bytes.sliced(i);
+        if (rest.startsWith("<!--")) {
+            i = skipTo(i, "-->");
+        } else if (rest.startsWith("<![CDATA[")) {
+            i = skipTo(i, "]]>");
+        } else if (rest.startsWith("<?")) {
+            i = skipTo(i, "?>");
+        } else if (rest.startsWith("<!")) {
+            i = skipTo(i, ">");
+        } else {
+            const qint64 tagLine = line;
+            int attributes = 0;
+            char quote = 0;
+            for (++i; i < size && (quote != 0 || bytes[i] != '>'); ++i) {
+                const char t = bytes[i];
+                if (t == '\n')
+                    ++line;
+                if (quote != 0) {
+                    if (t == quote)
+                        quote = 0;
+                } else if (t == '"' || t == '\'') {
+                    quote = t;
+                } else if (t == '=' && ++attributes > XmlElement::kMaxAttributes) {
+                    return tagLine;
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -96,24 +179,44 @@ const XmlElement& XmlElement::Child(int index) const {
     return children_.at(std::size_t(index));
 }
 
-void XmlElement::SaveFile(const QString& path) const {
+qsizetype XmlElement::SaveFile(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
     QXmlStreamWriter writer(&file);
     writer.setAutoFormatting(true);
     writer.writeStartDocument();
-    write(writer, *this);
+    qsizetype replaced = 0;
+    write(writer, *this, replaced);
     writer.writeEndDocument();
-    if (writer.hasError() || !file.commit())
+    if (writer.hasError()) {
+        // The device's own error when it has one; otherwise the writer refused the text.
+        const QString why = file.error() != QFileDevice::NoError
+                                ? file.errorString()
+                                : u"the XML writer could not write the document"_s;
+        file.cancelWriting();
+        throw XmlFileError(u"%1: %2"_s.arg(path, why));
+    }
+    if (!file.commit())
         throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
+    return replaced;
 }
 
 void XmlElement::LoadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
-    XmlReader elements(file);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
+    if (const std::optional<qint64> line = lineOfCrowdedTag(bytes))
+        throw XmlFileError(
+            u"%1, line %2: an element with more than %3 attributes"_s.arg(path).arg(*line).arg(
+                kMaxAttributes));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    XmlReader elements(buffer);
     QXmlStreamReader& reader = elements.reader();
     while (!reader.atEnd() && !reader.isStartElement())
         reader.readNext();

@@ -21,6 +21,9 @@ private:
 // child elements; the root of a tree is saved to and loaded from a file whole.
 class XmlElement {
 public:
+    // The most attributes an element of a loaded file may have.
+    static constexpr int kMaxAttributes = 64;
+
     explicit XmlElement(QString name = {}, QString text = {});
 
     const QString& Name() const { return name_; }
@@ -45,10 +48,13 @@ public:
     const XmlElement& Child(int index) const;
 
     // Writes the tree as a UTF-8 XML document. The file is replaced whole or not at
-    // all: on failure the old file stays as it was. Throws XmlFileError.
-    void SaveFile(const QString& path) const;
+    // all: on failure the old file stays as it was. Throws XmlFileError. A character that
+    // XML cannot carry (a control character other than tab and line ends, U+FFFE, U+FFFF,
+    // a lone surrogate) is written as U+FFFD; returns how many were.
+    qsizetype SaveFile(const QString& path) const;
     // Replaces this tree by the document in the file; on failure (missing or unreadable
-    // file, not well-formed XML) throws XmlFileError and leaves the tree as it was.
+    // file, not well-formed XML, an element with more than kMaxAttributes attributes)
+    // throws XmlFileError and leaves the tree as it was.
     void LoadFile(const QString& path);
 
 private:

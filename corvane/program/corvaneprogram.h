@@ -23,7 +23,7 @@ public:
     frmStart* SearchWindow() const { return search_; }
     frmMain* ResultsWindow() const { return results_; }
 
-    // The crawler program every search uses (normally the one beside this program).
+    // The crawler program every search uses (normally cFernwick::DefaultProgram).
     void SetCrawlerProgram(const QString& program) { crawlerProgram_ = program; }
 
 private:

@@ -1,14 +1,65 @@
 // corvane: finds link partners for the user's web site.
+#include "corvane/program/commandline.h"
 #include "corvane/program/corvaneprogram.h"
 
+#include <cstdio>
+#include <optional>
 #include <QApplication>
+#include <QCoreApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void NameTheProgram() {
+    QCoreApplication::setApplicationName(u"Corvane"_s);
+    QCoreApplication::setApplicationVersion(u"%1.%2.%3"_s.arg(CORVANE_VERSION_MAJOR)
+                                                .arg(CORVANE_VERSION_MINOR)
+                                                .arg(CORVANE_VERSION_PATCH));
+}
+
+// The exit status after printing what the command line asks for, or nothing when the
+// program is to run.
+std::optional<int> Answer(const CommandLine& line) {
+    switch (line.action) {
+    case CommandLine::Action::Run:
+        return std::nullopt;
+    case CommandLine::Action::ShowHelp:
+    case CommandLine::Action::ShowVersion:
+        std::fputs(line.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::RefuseOption:
+        std::fputs(line.text.toLocal8Bit().constData(), stderr);
+        return kRefusedOptionExitCode;
+    }
+    return std::nullopt;
+}
+
+// --help and --version answered before the windowing system is opened, so that they work
+// without a display too. Anything else (a Qt option such as -platform among them) waits
+// for the windowed application, which takes the Qt options out first.
+std::optional<int> AnswerWithoutWindows(int& argc, char** argv) {
+    const QCoreApplication app(argc, argv);
+    NameTheProgram();
+    const CommandLine line = CommandLine::Parse(QCoreApplication::arguments());
+    if (line.action == CommandLine::Action::ShowHelp ||
+        line.action == CommandLine::Action::ShowVersion)
+        return Answer(line);
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> status = AnswerWithoutWindows(argc, argv))
+        return *status;
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    CorvaneProgram program(arguments);
+    NameTheProgram();
+    const CommandLine line = CommandLine::Parse(QApplication::arguments());
+    if (const std::optional<int> status = Answer(line))
+        return *status;
+    CorvaneProgram program(line.paths);
     program.Start();
     return QApplication::exec();
 }

@@ -85,7 +85,7 @@ void frmEditItem::DoEdit(int EIndex) {
 bool frmEditItem::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtURL_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        OpenWithShell(this, txtURL_->text());
+        OpenWebAddress(this, txtURL_->text());
     return QDialog::eventFilter(watched, event);
 }
 

@@ -16,14 +16,17 @@
 #include "corvane/search/resultscore.h"
 #include "fernwick/rpc/cfernwick.h"
 
+#include <functional>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -347,10 +350,10 @@ bool frmMain::saveReportAs() {
 }
 
 bool frmMain::SaveReport() {
-    bool passwordsKept = false;
+    reportfile::SaveOutcome saved;
     try {
         WaitCursor wait;
-        passwordsKept = reportfile::Save(ReportName, {ListTitle(), *this, Items()});
+        saved = reportfile::Save(ReportName, {ListTitle(), *this, Items()});
     } catch (const XmlFileError& error) {
         messageboxes::Show(this,
                            {u"There was an error saving the report!  "_s + error.Description(),
@@ -360,7 +363,14 @@ bool frmMain::SaveReport() {
     }
     Changed = false;
     setCaption();
-    if (!passwordsKept)
+    if (saved.charactersReplaced > 0)
+        messageboxes::Show(
+            this, {u"The report was saved, but %1 character(s) in it cannot be "
+                   u"kept in a report file (control characters, for instance, "
+                   u"in an address from the web); the file holds the "
+                   u"replacement character \uFFFD in their place."_s.arg(saved.charactersReplaced),
+                   u"Characters Replaced"_s, messageboxes::Icon::Exclamation});
+    if (!saved.passwordsKept)
         messageboxes::Show(this, {u"The report was saved, but its mail and FTP passwords could "
                                   u"not be stored: neither the desktop keyring nor the secrets "
                                   u"file %1 took them. They stay in this window until it is "
@@ -526,7 +536,7 @@ void frmMain::gridClicked() {
     if (row < 0)
         return;
     if (grdResults_->MouseCol() == ColURL)
-        OpenWithShell(this, grdResults_->CellText(row, ColURL));
+        OpenWebAddress(this, grdResults_->CellText(row, ColURL));
     else if (grdResults_->MouseCol() == ColContact)
         emit ContactSearchRequested(row);
 }
@@ -577,7 +587,8 @@ void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits
 }
 
 void frmMain::StartNextJob(std::size_t index) {
-    if (JobsExhausted)
+    // A crawler lost meanwhile is released, and takes no page.
+    if (JobsExhausted || Crawlers[index].crawler == nullptr)
         return;
     const std::optional<JobPool::Page> page = pool_.Next();
     if (!page) {
@@ -587,22 +598,30 @@ void frmMain::StartNextJob(std::size_t index) {
     ++pagesDealt_;
     Crawlers[index].page = page;
     // Each call below serves the crawlers' callbacks while it waits; one of them may end
-    // the collection, which releases this crawler only once the calls have unwound.
+    // the collection or release this crawler, so every step first checks that both are
+    // still current.
     const int generation = generation_;
-    cFernwick* crawler = Crawlers[index].crawler;
-    crawler->SetKeyWord(page->keyWord);
-    crawler->SetStartPage(page->page);
-    crawler->SetMaxGoogleRank(limits_.PositionLimit());
-    crawler->SetMinLinks(limits_.minLinks);
-    crawler->SetMinPageRank(limits_.minPageRank);
-    crawler->SetCountOutbound(page->countOutbound);
-    if (generation == generation_)
-        crawler->StartCrawl();
+    const QPointer<cFernwick> crawler = Crawlers[index].crawler;
+    const std::function<void(cFernwick&)> steps[] = {
+        [&](cFernwick& c) { c.SetKeyWord(page->keyWord); },
+        [&](cFernwick& c) { c.SetStartPage(page->page); },
+        [&](cFernwick& c) { c.SetMaxGoogleRank(limits_.PositionLimit()); },
+        [&](cFernwick& c) { c.SetMinLinks(limits_.minLinks); },
+        [&](cFernwick& c) { c.SetMinPageRank(limits_.minPageRank); },
+        [&](cFernwick& c) { c.SetCountOutbound(page->countOutbound); },
+        [](cFernwick& c) { c.StartCrawl(); },
+    };
+    for (const auto& step : steps) {
+        if (generation != generation_ || crawler.isNull() || stopRequested_)
+            return;
+        step(*crawler);
+    }
 }
 
 void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, const QString& Keyword,
                            int Links, int LinksOut) {
-    if (!collecting_)
+    // Once the limit is reached or Stop pressed, results still on their way are dropped.
+    if (!collecting_ || stopRequested_)
         return;
     Changed = true;
     QString keyword = Keyword;
@@ -697,16 +716,25 @@ void frmMain::dealAndComplete() {
 }
 
 void frmMain::Stop() {
-    if (!collecting_)
+    if (!collecting_ || stopRequested_)
         return;
     stopRequested_ = true;
+    // Every crawler is asked at once, then all are waited for; one that does not confirm
+    // within a second is ended, so a stuck crawler cannot hold the others up.
     const int generation = generation_;
-    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
+    for (std::size_t i = 0; i < Crawlers.size() && generation == generation_; ++i) {
         if (cFernwick* crawler = Crawlers[i].crawler)
-            crawler->StopCrawl(); // answered by OnStop, within the call
-        if (generation != generation_)
-            return;
+            crawler->RequestStop(); // a lost one answers with OnStop at once
     }
+    QEventLoop wait;
+    QTimer check;
+    connect(&check, &QTimer::timeout, &wait, [&] {
+        if (generation != generation_)
+            wait.quit();
+    });
+    check.start(20);
+    if (generation == generation_)
+        wait.exec();
 }
 
 void frmMain::OnStop() {
@@ -716,15 +744,11 @@ void frmMain::OnStop() {
         releaseLostCrawlers();
         return;
     }
-    const int generation = generation_;
-    for (std::size_t i = 0; i < Crawlers.size(); ++i) {
-        cFernwick* crawler = Crawlers[i].crawler;
-        if (crawler == nullptr)
-            continue;
-        const bool stopped = crawler->Stopped();
-        if (generation != generation_ || !stopped)
-            return;
-    }
+    const bool allStopped = std::all_of(Crawlers.begin(), Crawlers.end(), [](const Crawler& entry) {
+        return entry.crawler == nullptr || entry.crawler->StopConfirmed();
+    });
+    if (!allStopped)
+        return;
     FinishCollecting();
     if (ExitRequested)
         tmrUnload_->start();

@@ -52,11 +52,13 @@ public:
 
     // The crawler program; by default the fernwick beside this program.
     void SetCrawlerProgram(const QString& program) { crawlerProgram_ = program; }
+    QString CrawlerProgram() const { return crawlerProgram_; }
 
     // Starts collecting: a crawler per thread, each on the next page of the jobs.
     void StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits);
     bool IsCollecting() const;
-    // Asks every crawler to stop; the collection ends once all have.
+    // Asks every crawler to stop at once and waits until all have (one that does not
+    // confirm within a second is ended); no result is added once this is called.
     void Stop();
     void MarkChanged();
 

@@ -64,6 +64,15 @@ QString passwordFor(const QString& inFile, const QString& key) {
     return secretstore::Read(key).value_or(QString());
 }
 
+// The user's default mail password belongs to the default server and user only: a report
+// that names another account (one from someone else) never gets it.
+QString mailPasswordOrDefault(const QString& password, const QString& server, const QString& user) {
+    const AppSettingsRecord& defaults = AppSettings();
+    const bool defaultAccount =
+        server == defaults.DefaultSMTPServer && user == defaults.DefaultSMTPUser;
+    return password.isEmpty() && defaultAccount ? defaults.DefaultSMTPPassword : password;
+}
+
 } // namespace
 
 qint32 DefaultSMTPPortNumber() {
@@ -80,7 +89,7 @@ QString FTPPasswordKey(const QString& server, const QString& user) {
     return u"FTP password of %1 at %2"_s.arg(user, server);
 }
 
-bool Save(const QString& path, const ReportContent& report) {
+SaveOutcome Save(const QString& path, const ReportContent& report) {
     const AppSettingsRecord& defaults = AppSettings();
     const ReportProperties& p = report.Properties;
     const QString smtpServer = orDefault(p.SMTPServer, defaults.DefaultSMTPServer);
@@ -109,12 +118,12 @@ bool Save(const QString& path, const ReportContent& report) {
         for (const auto& attribute : kItemAttributes)
             child.SetAttribute(attribute.name, item.*attribute.member);
     }
-    root.SaveFile(path);
+    const qsizetype replaced = root.SaveFile(path);
 
     const bool mailKept = keepPassword(SMTPPasswordKey(smtpServer, smtpUser),
-                                       orDefault(p.SMTPPassword, defaults.DefaultSMTPPassword));
+                                       mailPasswordOrDefault(p.SMTPPassword, smtpServer, smtpUser));
     const bool ftpKept = keepPassword(FTPPasswordKey(p.FTPServer, p.FTPUser), p.FTPPW);
-    return mailKept && ftpKept;
+    return {mailKept && ftpKept, replaced};
 }
 
 ReportContent Load(const QString& path, const ReportProperties& previous) {
@@ -133,9 +142,9 @@ ReportContent Load(const QString& path, const ReportProperties& previous) {
         p.SMTPPort = DefaultSMTPPortNumber();
     p.SMTPServer = orDefault(root.GetAttribute(u"SMTPServer"_s), defaults.DefaultSMTPServer);
     p.SMTPUser = orDefault(root.GetAttribute(u"SMTPUser"_s), defaults.DefaultSMTPUser);
-    p.SMTPPassword = orDefault(passwordFor(root.GetAttribute(u"SMTPPassword"_s),
-                                           SMTPPasswordKey(p.SMTPServer, p.SMTPUser)),
-                               defaults.DefaultSMTPPassword);
+    p.SMTPPassword = mailPasswordOrDefault(passwordFor(root.GetAttribute(u"SMTPPassword"_s),
+                                                       SMTPPasswordKey(p.SMTPServer, p.SMTPUser)),
+                                           p.SMTPServer, p.SMTPUser);
     p.EmailFromName =
         orDefault(root.GetAttribute(u"EmailFromName"_s), defaults.DefaultEmailFromName);
     p.EmailFromAddress =

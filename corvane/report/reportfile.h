@@ -16,13 +16,21 @@ struct ReportContent {
 // The report file: an XML document, root "CorvaneReport" with the settings as attributes,
 // one "ResultItem" child per row. Empty mail settings are written as the user's defaults.
 // Passwords never go into the file: they are kept in the secret store under the server
-// and user name they belong to, and the file's attributes stay empty.
+// and user name they belong to, and the file's attributes stay empty. The user's default
+// mail password goes with the default server and user only.
 namespace reportfile {
 
+struct SaveOutcome {
+    // False when the secret store did not take the passwords (the file is saved all the
+    // same, without them).
+    bool passwordsKept = true;
+    // Characters an XML file cannot carry, written as U+FFFD (see XmlElement::SaveFile).
+    qsizetype charactersReplaced = 0;
+};
+
 // Writes the file whole or not at all (the old file stays on failure). Throws XmlFileError.
-// The passwords go to the secret store once the file is written; false when the store
-// did not take them (the file is saved all the same, without them).
-bool Save(const QString& path, const ReportContent& report);
+// The passwords go to the secret store once the file is written.
+SaveOutcome Save(const QString& path, const ReportContent& report);
 
 // Reads the file. Mail settings missing from it take the user's defaults; a port that is
 // not a number keeps the one in previous, and a port of 0 becomes the default port. Only

@@ -12,6 +12,8 @@ bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
 QString seconds(std::chrono::milliseconds duration) {
     return QString::number(double(duration.count()) / 1000.0);
 }
@@ -63,6 +65,9 @@ void PendingTransfer::get(const QUrl& url) {
         request.setHeader(QNetworkRequest::UserAgentHeader, userAgent_);
     reply_ = manager_.get(request);
     reply_->setParent(this);
+    // The network is read no faster than the body is taken, so that an endless body
+    // costs no more memory than the cap.
+    reply_->setReadBufferSize(kReadBufferBytes);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &PendingTransfer::onMetaDataChanged);
     connect(reply_, &QNetworkReply::readyRead, this, &PendingTransfer::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &PendingTransfer::onFinished);

@@ -2,9 +2,13 @@
 
 #include "childpeer.h"
 #include "crawlerproperties.h"
+#include "readyclock.h"
 
+#include <cmath>
+#include <limits>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QPointer>
 #include <QTimer>
@@ -23,6 +27,8 @@ public:
     void Set(const QString& name, const QJsonValue& value);
     void Start(const QString& member);
     void Stop();
+    void RequestStop();
+    bool StopDelivered() const { return stopDelivered_; }
     void Release();
 
     QPointer<QObject> owner;
@@ -33,11 +39,21 @@ private:
     void deliver(const QString& member, const QJsonArray& args);
     void onLost();
     void reportLoss();
+    void onWatch(std::chrono::milliseconds ready);
+    void giveUp(const QString& reason);
 
     CrawlerProperties mirror_; // the last values known, answered once the process is gone
     bool stopRequested_ = false;
     bool stopDelivered_ = false;
     bool released_ = false;
+
+    // Once a crawl has been started, the process must show a sign of life: a frame at
+    // least every few seconds, which it is asked for when it has been quiet.
+    rpc::ReadyClock watch_{[this](std::chrono::milliseconds ready) { onWatch(ready); }};
+    quint64 framesSeen_ = 0;
+    std::chrono::milliseconds silence_{0};
+    bool probing_ = false;
+    std::chrono::milliseconds stopLeft_{0}; // for a requested stop to be confirmed
 };
 
 namespace {
@@ -49,6 +65,40 @@ template <typename T> void releaseLater(std::shared_ptr<T> held) {
         QTimer::singleShot(0, QCoreApplication::instance(), [held] {});
 }
 
+// The argument kinds of each callback, one letter an argument: s text, i whole number.
+const QHash<QString, QString>& callbackSignatures() {
+    static const QHash<QString, QString> signatures{
+        {u"OnGoodResult"_s, u"siisii"_s}, {u"OnLinkFound"_s, u"ssi"_s},
+        {u"OnLinkVerified"_s, u"si"_s},   {u"OnScanPage"_s, u"s"_s},
+        {u"OnComplete"_s, QString()},     {u"OnStop"_s, QString()},
+        {u"OnLinkGone"_s, QString()},
+    };
+    return signatures;
+}
+
+bool isWholeNumber(const QJsonValue& value) {
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    return number == std::trunc(number) && number >= std::numeric_limits<int>::min() &&
+           number <= std::numeric_limits<int>::max();
+}
+
+// Throws unless the arguments are those the callback takes, in number and kind.
+void checkArguments(const QString& member, const QJsonArray& args) {
+    const auto signature = callbackSignatures().constFind(member);
+    if (signature == callbackSignatures().constEnd() || signature->size() != args.size())
+        throw rpc::CallError(
+            u"unknown callback %1 with %2 arguments"_s.arg(member).arg(args.size()));
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const bool fits =
+            signature->at(i) == u's' ? args.at(i).isString() : isWholeNumber(args.at(i));
+        if (!fits)
+            throw rpc::CallError(u"argument %1 of %2 is not %3"_s.arg(i + 1).arg(member).arg(
+                signature->at(i) == u's' ? u"a text"_s : u"a whole number"_s));
+    }
+}
+
 QString text(const QJsonArray& args, qsizetype index) {
     return args.at(index).toString();
 }
@@ -56,6 +106,11 @@ QString text(const QJsonArray& args, qsizetype index) {
 int number(const QJsonArray& args, qsizetype index) {
     return args.at(index).toInt();
 }
+
+// A quiet process is asked for a sign of life after this long.
+constexpr std::chrono::milliseconds kProbeAfter{2000};
+// A process that was asked to stop and has not confirmed after this long is ended.
+constexpr std::chrono::milliseconds kStopGrace{1000};
 
 } // namespace
 
@@ -107,6 +162,8 @@ void cFernwick::Link::Set(const QString& name, const QJsonValue& value) {
 void cFernwick::Link::Start(const QString& member) {
     if (peer->IsLost())
         return;
+    if (!watch_.IsRunning())
+        watch_.Start();
     try {
         peer->Call(member);
     } catch (const rpc::CallError&) {
@@ -128,12 +185,63 @@ void cFernwick::Link::Stop() {
     reportLoss();
 }
 
+void cFernwick::Link::RequestStop() {
+    if (stopRequested_)
+        return;
+    stopRequested_ = true;
+    mirror_.Stopped = true;
+    mirror_.Working = false;
+    if (peer->IsLost()) {
+        reportLoss();
+        return;
+    }
+    stopLeft_ = kStopGrace;
+    peer->Post(u"StopCrawl"_s);
+    if (!watch_.IsRunning())
+        watch_.Start();
+}
+
+void cFernwick::Link::onWatch(std::chrono::milliseconds ready) {
+    if (peer->IsLost()) {
+        watch_.Stop();
+        return;
+    }
+    if (stopRequested_ && !stopDelivered_) {
+        stopLeft_ -= ready;
+        if (stopLeft_.count() <= 0 && !peer->ReadPending())
+            giveUp(u"the crawler did not stop within %1 s"_s.arg(kStopGrace.count() / 1000));
+        return;
+    }
+    if (peer->FramesReceived() != framesSeen_) {
+        framesSeen_ = peer->FramesReceived();
+        silence_ = {};
+        probing_ = false;
+        return;
+    }
+    silence_ += ready;
+    if (silence_ >= kProbeAfter && !probing_) {
+        probing_ = true;
+        peer->Post(u"Get"_s, {u"Working"_s});
+    }
+    const std::chrono::milliseconds limit = peer->CallTimeout();
+    if (limit.count() > 0 && silence_ >= kProbeAfter + limit && !peer->ReadPending())
+        giveUp(u"the crawler gave no sign of life for %1 s"_s.arg((kProbeAfter + limit).count() /
+                                                                  1000));
+}
+
+void cFernwick::Link::giveUp(const QString& reason) {
+    watch_.Stop();
+    // The loss reaches the owner from the event loop (onLost), never from this tick.
+    peer->Lose(reason);
+}
+
 void cFernwick::Link::Release() {
     released_ = true;
     owner = nullptr;
 }
 
 QJsonValue cFernwick::Link::serve(const QString& member, const QJsonArray& args) {
+    checkArguments(member, args);
     if (released_)
         return {};
     if (member == "OnStop"_L1) {
@@ -157,30 +265,25 @@ void cFernwick::Link::deliver(const QString& member, const QJsonArray& args) {
     const QByteArray name = member.toLatin1();
     bool invoked = false;
     try {
-        if (member == "OnGoodResult"_L1 && args.size() == 6) {
+        if (member == "OnGoodResult"_L1) {
             invoked = QMetaObject::invokeMethod(
                 target, name.constData(), Qt::DirectConnection, Q_ARG(QString, text(args, 0)),
                 Q_ARG(int, number(args, 1)), Q_ARG(int, number(args, 2)),
                 Q_ARG(QString, text(args, 3)), Q_ARG(int, number(args, 4)),
                 Q_ARG(int, number(args, 5)));
-        } else if (member == "OnLinkFound"_L1 && args.size() == 3) {
+        } else if (member == "OnLinkFound"_L1) {
             invoked = QMetaObject::invokeMethod(
                 target, name.constData(), Qt::DirectConnection, Q_ARG(QString, text(args, 0)),
                 Q_ARG(QString, text(args, 1)), Q_ARG(int, number(args, 2)));
-        } else if (member == "OnLinkVerified"_L1 && args.size() == 2) {
+        } else if (member == "OnLinkVerified"_L1) {
             invoked = QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection,
                                                 Q_ARG(QString, text(args, 0)),
                                                 Q_ARG(int, number(args, 1)));
-        } else if (member == "OnScanPage"_L1 && args.size() == 1) {
+        } else if (member == "OnScanPage"_L1) {
             invoked = QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection,
                                                 Q_ARG(QString, text(args, 0)));
-        } else if ((member == "OnComplete"_L1 || member == "OnStop"_L1 ||
-                    member == "OnLinkGone"_L1) &&
-                   args.isEmpty()) {
-            invoked = QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection);
         } else {
-            throw rpc::CallError(
-                u"unknown callback %1 with %2 arguments"_s.arg(member).arg(args.size()));
+            invoked = QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection);
         }
     } catch (const rpc::CallError&) {
         throw;
@@ -222,7 +325,8 @@ cFernwick::~cFernwick() {
 }
 
 QString cFernwick::DefaultProgram() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(u"fernwick"_s);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/" CORVANE_PRIVATE_FROM_PROGRAMS "/fernwick"));
 }
 
 QObject* cFernwick::OwnerForm() const {
@@ -239,6 +343,15 @@ qint64 cFernwick::ProcessId() const {
 
 void cFernwick::SetCallTimeout(std::chrono::milliseconds timeout) {
     link_->peer->SetCallTimeout(timeout);
+}
+
+void cFernwick::RequestStop() {
+    const std::shared_ptr<Link> link = link_;
+    link->RequestStop();
+}
+
+bool cFernwick::StopConfirmed() const {
+    return link_->StopDelivered();
 }
 
 QString cFernwick::LostReason() const {

@@ -18,7 +18,9 @@
 //   OnLinkVerified(QString URL, int PR)
 //   OnScanPage(QString URL)
 // A callback the owner lacks, or one that throws, fails in the crawler; a failing
-// OnGoodResult is ignored and the search goes on.
+// OnGoodResult is ignored and the search goes on. A callback whose arguments are not of
+// these kinds (a number where a text belongs, a fraction, too few) reaches nobody and is
+// answered with an error.
 //
 // Every read and write is a synchronous call into the process; while it waits, this
 // thread serves the crawler's callbacks, so an owner may call StartCrawl inside
@@ -26,18 +28,22 @@
 // called, no result, completion or progress reaches the owner any more.
 //
 // A process that dies, writes nonsense, or leaves a call unanswered for 10 s (time the
-// owner spends inside a callback does not count) is killed and reaped; the object is
+// owner spends inside a callback does not count, nor time in which this thread was too
+// busy to read), or, once a crawl has been started, sends nothing for that long even
+// when asked for a sign of life, is killed and reaped; the object is
 // then Stopped and not Working, later calls do nothing, and the owner hears OnStop once,
 // from the event loop. The object may be released at any time, also inside one of its
 // own callbacks: the process ends once no call of it is under way any more.
 class cFernwick : public QObject {
     Q_OBJECT
 public:
-    // The fernwick program beside this program's executable.
+    // The fernwick program DefaultProgram names.
     explicit cFernwick(QObject* parent = nullptr);
     cFernwick(const QString& program, QObject* parent = nullptr);
     ~cFernwick() override;
 
+    // The fernwick program in the private folder of the program that runs
+    // ("../libexec/corvane/" from its executable's folder, in the build tree as installed).
     static QString DefaultProgram();
 
     QObject* OwnerForm() const;
@@ -71,6 +77,12 @@ public:
     void StartLinkCrawl();
     void StartCrawl();
     void StopCrawl();
+    // Asks the process to stop and returns at once: the owner hears OnStop when the
+    // process confirms, or when it is ended for not confirming within a second. Several
+    // crawlers so stop side by side.
+    void RequestStop();
+    // Whether the owner has heard OnStop (the process confirmed a stop or was lost).
+    bool StopConfirmed() const;
 
     // The process id of the crawler (it stays known after the process has ended).
     qint64 ProcessId() const;

@@ -45,6 +45,11 @@ void ChildPeer::ShutDown() {
     reap();
 }
 
+bool ChildPeer::ReadPending() {
+    // Reads what the pipe holds now; readyRead hands it to Receive.
+    return process_.state() == QProcess::Running && process_.waitForReadyRead(0);
+}
+
 void ChildPeer::onFinished(int exitCode, QProcess::ExitStatus status) {
     if (IsLost())
         return;

@@ -29,6 +29,7 @@ public:
     // after the child has been reaped.
     qint64 ProcessId() const { return pid_; }
     bool IsRunning() const { return process_.state() != QProcess::NotRunning; }
+    bool ReadPending() override;
 
 protected:
     bool WriteBytes(const QByteArray& bytes) override;

@@ -19,12 +19,8 @@ private:
     Peer& peer_;
 };
 
-Peer::Peer(QObject* parent) : QObject(parent) {
-    deadline_.setSingleShot(true);
-    deadline_.setTimerType(Qt::PreciseTimer);
-    connect(&deadline_, &QTimer::timeout, this,
-            [this] { Lose(u"no answer within %1 ms"_s.arg(timeout_.count())); });
-}
+Peer::Peer(QObject* parent)
+    : QObject(parent), clock_([this](std::chrono::milliseconds ready) { onReadyTime(ready); }) {}
 
 Peer::~Peer() = default;
 
@@ -57,6 +53,14 @@ QJsonValue Peer::Call(const QString& member, const QJsonArray& args) {
     return wait.result;
 }
 
+void Peer::Post(const QString& member, const QJsonArray& args) {
+    if (lost_)
+        return;
+    const qint64 id = nextId_++;
+    posted_.insert(id);
+    send(Frame::MakeCall(id, member, args));
+}
+
 void Peer::Receive(QByteArrayView bytes) {
     if (lost_)
         return;
@@ -80,7 +84,7 @@ void Peer::Lose(const QString& reason) {
         return;
     lost_ = true;
     lostReason_ = reason;
-    deadline_.stop();
+    clock_.Stop();
     clockOwner_ = nullptr;
     for (const auto& [id, wait] : waits_) {
         if (wait->loop)
@@ -117,6 +121,7 @@ void Peer::handleLine(const QByteArray& line) {
         Lose(u"malformed frame: not a protocol message"_s);
         return;
     }
+    ++framesReceived_;
     if (frame->kind == Frame::Kind::Call) {
         if (frame->id <= lastIncomingId_) {
             Lose(u"malformed frame: call id %1 does not increase"_s.arg(frame->id));
@@ -126,6 +131,8 @@ void Peer::handleLine(const QByteArray& line) {
         dispatch(*frame);
         return;
     }
+    if (posted_.erase(frame->id) != 0)
+        return;
     const auto it = waits_.find(frame->id);
     if (it == waits_.end() || it->second->done) {
         Lose(u"malformed frame: reply to no pending call (id %1)"_s.arg(frame->id));
@@ -185,17 +192,27 @@ void Peer::pop() {
 void Peer::pauseClock() {
     if (!clockOwner_)
         return;
-    clockOwner_->left -= std::chrono::milliseconds(clock_.elapsed());
+    clockOwner_->left -= clock_.Stop();
     clockOwner_ = nullptr;
-    deadline_.stop();
 }
 
 void Peer::resumeClock() {
     if (lost_ || timeout_.count() <= 0 || stack_.empty() || !stack_.back() || stack_.back()->done)
         return;
     clockOwner_ = stack_.back();
-    clock_.start();
-    deadline_.start(std::max(clockOwner_->left, std::chrono::milliseconds(0)));
+    clock_.Start();
+}
+
+void Peer::onReadyTime(std::chrono::milliseconds ready) {
+    if (!clockOwner_)
+        return;
+    clockOwner_->left -= ready;
+    if (clockOwner_->left.count() > 0)
+        return;
+    // The answer may have come while this thread was busy: it is read first.
+    if (processingScheduled_ || ReadPending())
+        return;
+    Lose(u"no answer within %1 ms"_s.arg(timeout_.count()));
 }
 
 } // namespace rpc

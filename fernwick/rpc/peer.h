@@ -3,16 +3,16 @@
 #include "callerror.h"
 #include "frame.h"
 #include "lineframer.h"
+#include "readyclock.h"
 
 #include <chrono>
 #include <functional>
 #include <map>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+#include <set>
 #include <vector>
 
 class QEventLoop;
@@ -50,7 +50,9 @@ public:
     // How long a Call waits for the other side; zero (the default here) waits forever.
     // Only time the other side owes us counts: while this side serves one of its calls
     // (or anything else sits above the wait), the clock of the waiting call stands
-    // still, and it goes on from where it stood afterwards.
+    // still, and it goes on from where it stood afterwards. Nor does time count in which
+    // this thread was too busy to hear an answer (see ReadyClock), and an answer that
+    // waits unread when the time is up still counts.
     void SetCallTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
     std::chrono::milliseconds CallTimeout() const { return timeout_; }
 
@@ -58,8 +60,18 @@ public:
     // the other side's error text, or PeerLost.
     QJsonValue Call(const QString& member, const QJsonArray& args = {});
 
+    // Sends a call without waiting for it; its answer, an error too, is dropped.
+    void Post(const QString& member, const QJsonArray& args = {});
+    // How many frames the other side has sent so far: a sign of life.
+    quint64 FramesReceived() const { return framesReceived_; }
+
     bool IsLost() const { return lost_; }
     QString LostReason() const { return lostReason_; }
+
+    // Gives the other side up (the transport is shut down, Lost emitted).
+    void Lose(const QString& reason);
+    // Hands bytes that wait unread in the transport to Receive at once; true if any.
+    virtual bool ReadPending() { return false; }
 
 signals:
     // The other side is gone; emitted once, after the transport has been shut down.
@@ -71,7 +83,6 @@ protected:
     // For the transport.
     void Receive(QByteArrayView bytes);
     void EndOfInput(const QString& reason);
-    void Lose(const QString& reason);
 
     // Writes one whole frame; false when the transport cannot (the peer is then lost).
     virtual bool WriteBytes(const QByteArray& bytes) = 0;
@@ -101,6 +112,7 @@ private:
     void pop();
     void pauseClock();
     void resumeClock();
+    void onReadyTime(std::chrono::milliseconds ready);
 
     Handler handler_;
     std::chrono::milliseconds timeout_{0};
@@ -113,10 +125,11 @@ private:
     qint64 nextId_ = 1;
     qint64 lastIncomingId_ = 0;
     std::map<qint64, Wait*> waits_;
+    std::set<qint64> posted_;
+    quint64 framesReceived_ = 0;
     std::vector<Wait*> stack_; // nullptr: serving a call of the other side
     Wait* clockOwner_ = nullptr;
-    QElapsedTimer clock_;
-    QTimer deadline_;
+    ReadyClock clock_;
 };
 
 } // namespace rpc

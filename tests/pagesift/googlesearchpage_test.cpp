@@ -1,3 +1,4 @@
+#include "pagefixtures.h"
 #include "pagesift/failurelog.h"
 #include "pagesift/googlesearchpage.h"
 #include "qtprinters.h"
@@ -134,32 +135,16 @@ template <typename List> QStringList describeAll(const List& list) {
 // ---- Test fixture -----------------------------------------------------------------------
 
 // Every test writes its parse log into a temporary folder of its own.
-class GoogleSearchPageTest : public testing::Test {
+class GoogleSearchPageTest : public pagefixtures::LogFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        pagesift::SetAppPath(folder_.path());
-    }
-    void TearDown() override { pagesift::SetAppPath(QString()); }
-
-    QString folder() const { return folder_.path(); }
-
     // The log path as ParseErrorDetails names it after a run-time fault.
     static QString reportedLogPath() {
-        return pagesift::AppPathWithSlash() + u"/googleparse.log"_s;
+        return LogFolderTest::reportedLogPath(u"/googleparse.log"_s);
     }
 
-    bool logExists() const { return QFile::exists(folder_.filePath(u"googleparse.log"_s)); }
+    bool logExists() const { return logFiles().contains(u"googleparse.log"_s); }
 
-    QByteArray logBytes() const {
-        QFile file(folder_.filePath(u"googleparse.log"_s));
-        if (!file.open(QIODevice::ReadOnly))
-            return "(no log)";
-        return file.readAll();
-    }
-
-private:
-    QTemporaryDir folder_;
+    QByteArray logBytes() const { return LogFolderTest::logBytes(u"googleparse.log"_s); }
 };
 
 // ---- One page, one parse ----------------------------------------------------------------

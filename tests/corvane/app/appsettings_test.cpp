@@ -145,6 +145,28 @@ TEST_F(AppSettingsTest, APasswordInAnOldFileMovesToTheSecretStore) {
     EXPECT_TRUE(contents.contains("DefaultSMTPUser=jurgen")) << contents.toStdString();
 }
 
+// Where the secret store refuses the password (its file may be read by others), it stays
+// in the settings file and the caller hears so; once the store takes a password, the
+// old one leaves the file.
+TEST_F(AppSettingsTest, APasswordTheStoreRefusesStaysInTheFileUntilTheStoreTakesOne) {
+    ASSERT_TRUE(secretstore::Write(u"unrelated"_s, u"x"_s)); // the secrets file exists
+    const QString secrets = secretstore::FilePath();
+    ASSERT_TRUE(QFile::setPermissions(secrets, QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ReadGroup | QFile::ReadOther));
+    WriteSettingsFile("[General]\nDefaultSMTPPassword=old secret\n");
+    EXPECT_FALSE(LoadSettings());
+    EXPECT_EQ(AppSettings().DefaultSMTPPassword, u"old secret"_s);
+    EXPECT_TRUE(Contents(SettingsPath()).contains("old secret"));
+
+    ASSERT_TRUE(QFile::setPermissions(secrets, QFile::ReadOwner | QFile::WriteOwner));
+    AppSettings().DefaultSMTPPassword = u"new secret"_s;
+    SaveSettings();
+    EXPECT_FALSE(Contents(SettingsPath()).contains("DefaultSMTPPassword"));
+    EXPECT_EQ(secretstore::Read(kPasswordKey), u"new secret"_s);
+    EXPECT_TRUE(LoadSettings());
+    EXPECT_EQ(AppSettings().DefaultSMTPPassword, u"new secret"_s);
+}
+
 TEST_F(AppSettingsTest, HandEditedValuesOutsideTheirTypeTakeTheDefault) {
     using Expect = std::function<void(AppSettingsRecord&)>;
     const Expect unchanged = [](AppSettingsRecord&) {};

@@ -202,6 +202,43 @@ TEST(OpenWithShellTest, RefusesEverythingElseWithAMessage) {
     }
 }
 
+// Addresses from a report or the web open only as web addresses: a report from someone
+// else cannot have a click hand a local program or script to the desktop.
+TEST(OpenWebAddressTest, OpensOnlyHttpAndHttpsAddresses) {
+    QTemporaryDir dir;
+    const QString script = WriteFile(dir, u"run.sh"_s, "#!/bin/sh\n");
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const struct {
+        QString target;
+        std::optional<QUrl> opened;
+    } cases[] = {
+        {u"http://example.com/a?b=c"_s, QUrl(u"http://example.com/a?b=c"_s)},
+        {u"HTTPS://Example.com"_s, QUrl(u"https://example.com"_s)},
+        {script, std::nullopt},
+        {QDir::current().relativeFilePath(script), std::nullopt},
+        {u"file://"_s + script, std::nullopt},
+        {u"mailto:someone@example.com"_s, std::nullopt},
+        {u"www.example.com"_s, std::nullopt},
+        {u""_s, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakeDesktop desktop;
+        OpenWebAddress(nullptr, c.target);
+        if (c.opened) {
+            EXPECT_EQ(desktop.opened, std::vector<QUrl>{*c.opened}) << c.target.toStdString();
+            EXPECT_TRUE(desktop.shown.empty()) << c.target.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(desktop.opened.empty()) << c.target.toStdString();
+        const messageboxes::Message refusal{
+            u"Corvane opens only web addresses (http, https) from a report:\n"_s + c.target,
+            u"Cannot Open"_s, messageboxes::Icon::Exclamation, messageboxes::Buttons::Ok,
+            messageboxes::Answer::Ok};
+        EXPECT_EQ(desktop.shown, std::vector<messageboxes::Message>{refusal})
+            << c.target.toStdString();
+    }
+}
+
 TEST(PrepareEnvironmentTest, CreatesTheReportAndEmailFolders) {
     QDir(AppFolder()).removeRecursively();
     PrepareEnvironment();

@@ -1,8 +1,11 @@
 #include "corvane/platform/lynxgrid.h"
+#include "corvane/platform/lynxgridmodel.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -518,6 +521,30 @@ TEST_F(LynxGridTest, CellWritesRepaintUnlessRedrawIsOff) {
     grid.SetRedraw(true);
     EXPECT_TRUE(grid.Redraw());
     EXPECT_GT(paints.take(), 0);
+}
+
+// A cell shows the start of a long value (painting a megabyte of text froze the window
+// for seconds), while the whole value stays in the cell; a surrogate pair is never cut.
+TEST_F(LynxGridTest, ALongValueIsShownShortenedAndKeptWhole) {
+    const QString megabyte = u"http://long.example/"_s + QString(1024 * 1024, u'x');
+    QString emoji(LynxGridModel::ShownCharacters - 1, u'e');
+    emoji += QString::fromUcs4(U"\U0001F600") + u"tail"_s;
+    addRows({u"1"_s, u"2"_s});
+    grid.SetCellText(0, kName, megabyte);
+    grid.SetCellText(1, kName, emoji);
+    showGrid();
+
+    EXPECT_EQ(grid.CellText(0, kName), megabyte);
+    const QString shown = grid.model()->index(0, kName).data().toString();
+    EXPECT_EQ(shown, megabyte.left(LynxGridModel::ShownCharacters) + QChar(0x2026));
+    EXPECT_EQ(grid.model()->index(1, kName).data().toString(),
+              emoji.left(LynxGridModel::ShownCharacters - 1) + QChar(0x2026));
+    EXPECT_EQ(grid.model()->index(1, kNumber).data().toString(), u"2"_s);
+
+    QElapsedTimer clock;
+    clock.start();
+    grid.viewport()->repaint();
+    std::printf("repaint of a row with a 1 MB cell: %lld ms\n", clock.elapsed());
 }
 
 TEST_F(LynxGridTest, RowsAddedWhileShownCanBeScrolledTo) {

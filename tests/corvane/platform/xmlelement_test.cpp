@@ -109,4 +109,29 @@ TEST_F(XmlElementTest, ASaveThatCannotBeWrittenFailsAndKeepsTheOldFile) {
     EXPECT_EQ(old.GetAttribute(u"Title"_s), u"old"_s);
 }
 
+// An element with more attributes than any report has is refused before the XML reader
+// sees it (its duplicate check would take minutes over 100,000); up to the limit loads.
+TEST_F(XmlElementTest, AnElementWithTooManyAttributesIsRefused) {
+    auto element = [](int attributes) {
+        QByteArray tag = "<?xml version=\"1.0\"?>\n<!-- a=\"1\" b=\"2\" -->\n<CorvaneReport";
+        for (int i = 0; i < attributes; ++i)
+            tag += " a" + QByteArray::number(i) + "=\"x=y\"";
+        return tag + "/>";
+    };
+    writeBytes(u"limit.hvk"_s, element(XmlElement::kMaxAttributes));
+    XmlElement loaded;
+    loaded.LoadFile(path(u"limit.hvk"_s));
+    EXPECT_EQ(loaded.Attributes().size(), std::size_t(XmlElement::kMaxAttributes));
+
+    writeBytes(u"crowded.hvk"_s, element(100000));
+    try {
+        loaded.LoadFile(path(u"crowded.hvk"_s));
+        ADD_FAILURE() << "loaded";
+    } catch (const XmlFileError& error) {
+        EXPECT_EQ(error.Description(),
+                  path(u"crowded.hvk"_s) + u", line 3: an element with more than 64 attributes"_s);
+    }
+    EXPECT_EQ(loaded.Attributes().size(), std::size_t(XmlElement::kMaxAttributes));
+}
+
 } // namespace

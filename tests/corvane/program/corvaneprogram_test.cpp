@@ -3,8 +3,8 @@
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/program/corvaneprogram.h"
-#include "corvane/report/reportfile.h"
 #include "qtprinters.h"
+#include "support/savedreport.h"
 #include "support/scriptedprompts.h"
 #include "support/simweb.h"
 #include "support/waiting.h"
@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -49,30 +48,6 @@ TEST(CorvaneProgram, ACommandLineNamingNoFileIsReportedBeforeTheSearchWindow) {
     }
 }
 
-// A saved report of one row in a folder of its own.
-class SavedReport {
-public:
-    explicit SavedReport(const QString& name) : path_(folder_.filePath(name)) {
-        ReportContent report;
-        report.Title = u"Results Displayed: 1  Data Collected at: today"_s;
-        report.Items.push_back({u"Linked"_s,
-                                u"http://www.a.example/"_s,
-                                u"5"_s,
-                                u"1"_s,
-                                u"red"_s,
-                                u"50"_s,
-                                u"No Data"_s,
-                                u"360"_s,
-                                {}});
-        reportfile::Save(path_, report);
-    }
-    const QString& path() const { return path_; }
-
-private:
-    QTemporaryDir folder_;
-    QString path_;
-};
-
 TEST(CorvaneProgram, AReportOnTheCommandLineOpensWithoutTheSearchWindow) {
     // A path with spaces given without quotes arrives in pieces.
     SavedReport saved(u"a report of mine.hvk"_s);
@@ -92,6 +67,23 @@ TEST(CorvaneProgram, AReportOnTheCommandLineOpensWithoutTheSearchWindow) {
     ASSERT_NE(program.SearchWindow(), nullptr);
     EXPECT_TRUE(program.SearchWindow()->isVisible());
     EXPECT_EQ(program.ResultsWindow(), nullptr);
+}
+
+TEST(CorvaneProgram, TheResultsWindowCarriesOutTheLinkValidationCommands) {
+    SavedReport saved(u"linked.hvk"_s);
+    ScriptedPrompts prompts;
+    CorvaneProgram program({saved.path()});
+    program.Start();
+    frmMain* results = program.ResultsWindow();
+    ASSERT_NE(results, nullptr);
+    // Its one row is linked, but on no known page.
+    results->LinkBackURL = u"http://www.mine.example/"_s;
+    prompts.Expect({u"None of your items marked as linked have Linked On URLs defined for "
+                    u"verification.  If you created these links manually please edit each item "
+                    u"to include the valid link URL."_s,
+                    u"Link URL Not Defined"_s, Icon::Critical},
+                   Answer::Ok);
+    results->findChild<QAction*>(u"mnuRevalidateKnown"_s)->trigger();
 }
 
 TEST(CorvaneProgram, LoadSavedResultsOpensAReportAndExitEndsBothWindows) {

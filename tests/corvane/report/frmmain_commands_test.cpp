@@ -418,6 +418,58 @@ TEST_F(ResultsCommands, ANewReportGoesToSaveAsAndACancelSavesNothing) {
     EXPECT_TRUE(fresh.Changed);
 }
 
+// A report from someone else may name a local program as a row's address: a click on
+// the cell refuses it rather than hand it to the desktop.
+TEST_F(ResultsCommands, TheUrlCellOfAReportNeverOpensALocalFile) {
+    const QString script = path(u"launch.sh"_s);
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+    }
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner);
+    grid_->SetCellText(1, frmMain::ColURL, script);
+    std::vector<QUrl> opened;
+    const shell::Opener previous = shell::SetOpener([&opened](const QUrl& address) {
+        opened.push_back(address);
+        return true;
+    });
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect({u"Corvane opens only web addresses (http, https) from a report:\n"_s +
+                            script,
+                        u"Cannot Open"_s, Icon::Exclamation},
+                       Answer::Ok);
+        const QPoint url = grid_->visualRect(grid_->model()->index(1, frmMain::ColURL)).center();
+        QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, url);
+    }
+    shell::SetOpener(previous);
+    EXPECT_TRUE(opened.empty());
+}
+
+// An address from the web may carry a control character, which an XML file cannot hold:
+// the save goes through with U+FFFD in its place and says so once.
+TEST_F(ResultsCommands, ASaveOfCharactersXmlCannotHoldReplacesThemAndSaysSo) {
+    grid_->SetCellText(0, frmMain::ColURL, u"http://a.example/\u0001\u0002"_s);
+    window_->MarkChanged();
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect({u"The report was saved, but 2 character(s) in it cannot be kept in a "
+                        u"report file (control characters, for instance, in an address from "
+                        u"the web); the file holds the replacement character \uFFFD in their "
+                        u"place."_s,
+                        u"Characters Replaced"_s, Icon::Exclamation},
+                       Answer::Ok);
+        trigger("mnuSave");
+    }
+    EXPECT_FALSE(window_->Changed);
+    const ReportContent saved = reportfile::Load(reportPath_, {});
+    QStringList urls;
+    for (const ReportItem& item : saved.Items)
+        urls << item.URL;
+    EXPECT_TRUE(urls.contains(u"http://a.example/\uFFFD\uFFFD"_s)) << urls.join(u' ').toStdString();
+}
+
 TEST_F(ResultsCommands, ASaveThatFailsSaysSoAndKeepsTheReportChanged) {
     window_->ReportName = path(u"no folder/report.hvk"_s);
     window_->MarkChanged();

@@ -7,6 +7,7 @@
 #include "corvane/report/frmmain.h"
 #include "corvane/report/reportfile.h"
 #include "qtprinters.h"
+#include "support/childprocesses.h"
 #include "support/scriptedprompts.h"
 #include "support/simweb.h"
 #include "support/waiting.h"
@@ -47,19 +48,7 @@ SearchLimits limits(int maxResults, int maxPosition, int threads, int minPageRan
 
 // The crawler processes this test program started, by process id.
 QList<pid_t> crawlerProcesses() {
-    QList<pid_t> found;
-    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-        QFile stat(u"/proc/"_s + entry + u"/stat"_s);
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ..."
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (line.contains("(fernwick)") && fields.size() > 1 && fields[1].toInt() == getpid())
-            found << pid_t(entry.toInt());
-    }
-    return found;
+    return ChildProcesses(u"fernwick"_s);
 }
 
 class ResultsWindow : public testing::Test {

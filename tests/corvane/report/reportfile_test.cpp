@@ -176,7 +176,7 @@ TEST_F(ReportFileTest, TheFileHoldsTheAttributesInTheirOrderAndNoPassword) {
 TEST_F(ReportFileTest, ASaveSaysWhetherTheSecretStoreTookThePasswords) {
     ReportContent report;
     report.Properties.SMTPPassword = u"mail-secret"_s;
-    EXPECT_TRUE(reportfile::Save(path(u"kept.hvk"_s), report));
+    EXPECT_TRUE(reportfile::Save(path(u"kept.hvk"_s), report).passwordsKept);
 
     // The secrets file may be read by others: the store refuses it, the file is saved.
     const QString secrets = secretstore::FilePath();
@@ -184,7 +184,7 @@ TEST_F(ReportFileTest, ASaveSaysWhetherTheSecretStoreTookThePasswords) {
                                                    QFile::ReadGroup | QFile::ReadOther));
     report.Items.push_back(
         {{}, u"http://www.a.example/"_s, u"4"_s, u"1"_s, u"k"_s, u"2"_s, u"No Data"_s, u"9"_s, {}});
-    EXPECT_FALSE(reportfile::Save(path(u"refused.hvk"_s), report));
+    EXPECT_FALSE(reportfile::Save(path(u"refused.hvk"_s), report).passwordsKept);
     EXPECT_EQ(reportfile::Load(path(u"refused.hvk"_s), {}).Items.size(), 1u);
     EXPECT_FALSE(readBytes(u"refused.hvk"_s).contains("mail-secret"));
     ASSERT_TRUE(QFile::setPermissions(secrets, QFile::ReadOwner | QFile::WriteOwner));
@@ -273,6 +273,58 @@ TEST_F(ReportFileTest, APasswordFoundInTheFileIsTakenFromThere) {
     const ReportProperties again = reportfile::Load(path(u"old.hvk"_s), {}).Properties;
     EXPECT_EQ(again.SMTPPassword, u"in-file"_s);
     EXPECT_EQ(again.FTPPW, u"ftp-in-file"_s);
+}
+
+// A report from someone else naming their own mail server or user loads without the
+// user's default password, and a save stores no password under that account.
+TEST_F(ReportFileTest, TheDefaultMailPasswordGoesWithTheDefaultAccountOnly) {
+    const struct {
+        const char* server;
+        const char* user;
+        const char* password; // the one the report gets
+    } cases[] = {
+        {"mail.default.example", "default-user", "default-secret"},
+        {"smtp.stranger.example", "default-user", ""},
+        {"mail.default.example", "stranger", ""},
+        {"smtp.stranger.example", "stranger", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + " " + c.user);
+        writeBytes(u"other.hvk"_s, QByteArray("<CorvaneReport SMTPServer=\"") + c.server +
+                                       "\" SMTPUser=\"" + c.user + "\"/>");
+        const ReportProperties p = reportfile::Load(path(u"other.hvk"_s), {}).Properties;
+        EXPECT_EQ(p.SMTPPassword, QString::fromUtf8(c.password));
+
+        ReportProperties saved;
+        saved.SMTPServer = QString::fromUtf8(c.server);
+        saved.SMTPUser = QString::fromUtf8(c.user);
+        reportfile::Save(path(u"saved.hvk"_s), {{}, saved, {}});
+        EXPECT_EQ(secretstore::Read(reportfile::SMTPPasswordKey(saved.SMTPServer, saved.SMTPUser))
+                      .value_or(QString()),
+                  QString::fromUtf8(c.password));
+    }
+}
+
+// A value with characters that XML cannot carry (a result address from the web may hold
+// one) is saved with U+FFFD in their place, and the save says how many; the rest of the
+// report is intact.
+TEST_F(ReportFileTest, CharactersXmlCannotCarryAreSavedAsReplacementCharacters) {
+    const QChar lone = QChar(0xD800);
+    const QString hostile = u"http://a.example/\u0001x\u001Fy"_s + QChar(0xFFFE) + QChar(0xFFFF) +
+                            lone + u"\tz"_s + QString::fromUcs4(U"\U0001F600");
+    ReportContent report;
+    report.Title = u"title\u0002"_s;
+    report.Items.push_back({{}, hostile, u"4"_s, u"1"_s, u"k"_s, u"2"_s, u"No Data"_s, u"9"_s, {}});
+    const reportfile::SaveOutcome outcome = reportfile::Save(path(u"odd.hvk"_s), report);
+    EXPECT_EQ(outcome.charactersReplaced, 6);
+
+    const ReportContent loaded = reportfile::Load(path(u"odd.hvk"_s), {});
+    const QString r = QString(QChar::ReplacementCharacter);
+    EXPECT_EQ(loaded.Title, u"title"_s + r);
+    ASSERT_EQ(loaded.Items.size(), 1u);
+    EXPECT_EQ(loaded.Items[0].URL, u"http://a.example/"_s + r + u"x"_s + r + u"y"_s + r + r + r +
+                                       u"\tz"_s + QString::fromUcs4(U"\U0001F600"));
+    EXPECT_EQ(loaded.Items[0].Score, u"9"_s);
 }
 
 TEST_F(ReportFileTest, AFileThatIsNoReportFailsWithWhereAndWhy) {

@@ -1,6 +1,8 @@
 #include "fernwick/linkqueue.h"
 #include "qtprinters.h"
+#include "support/peakmemory.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -42,6 +44,29 @@ TEST(LinkQueue, StopsGrowingAtItsCapacityAndStillRefusesDuplicates) {
     EXPECT_EQ(queue.At(LinkQueue::Capacity - 1).address,
               u"http://www.p.example/%1"_s.arg(LinkQueue::Capacity - 1));
     EXPECT_FALSE(queue.Contains(u"http://www.p.example/%1"_s.arg(LinkQueue::Capacity)));
+}
+
+// A crawl trap links pages with 8,000-character names: the queue stops at its byte
+// bound long before its entry count, and a longer address is never queued.
+TEST(LinkQueue, StopsGrowingAtItsByteBoundAndSkipsOverlongAddresses) {
+    LinkQueue queue;
+    queue.Reset(u"http://www.p.example/"_s);
+    const QString tooLong = u"http://www.p.example/"_s + QString(LinkQueue::MaxAddressLength, u'x');
+    queue.Append(tooLong, 1);
+    EXPECT_FALSE(queue.Contains(tooLong));
+    const QString name(8000, u'n');
+    ResetPeakMemory();
+    const qint64 before = PeakMemoryKiB();
+    for (int i = 1; i < LinkQueue::Capacity; ++i)
+        queue.Append(u"http://www.p.example/%1/"_s.arg(i) + name, 1);
+    std::printf("peak memory growth of a crawl trap's queue: %lld KiB\n", PeakMemoryKiB() - before);
+    EXPECT_LT(queue.Count(), 2000);
+    EXPECT_GT(queue.Count(), 1);
+    EXPECT_LE(queue.Bytes(), LinkQueue::MaxBytes);
+    const QString next = u"http://www.p.example/%1/"_s.arg(queue.Count()) + name;
+    EXPECT_FALSE(queue.Contains(next));
+    queue.Append(u"http://www.p.example/short"_s, 1); // a small one still fits
+    EXPECT_TRUE(queue.Contains(u"http://www.p.example/short"_s));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -69,6 +70,35 @@ TEST(KeywordSearch, ScreensEveryResultAgainstBothMinimumsAndReportsThePassesInOr
     }
     EXPECT_EQ(RequestedAddresses(web), expected);
     EXPECT_EQ(AgentsOtherThanCrawlers(web), QStringList());
+}
+
+// A result whose address is longer than the crawler handles (8 KB) is skipped without a
+// request: the main program never gets a megabyte of address to show.
+TEST(KeywordSearch, AResultWithAnOverlongAddressIsSkipped) {
+    const QString overlong = u"http://www.long.example/"_s + QString(9000, u'p');
+    QJsonObject scenario = Scenario(R"({
+      "search": {"blue widgets": {"results": []}},
+      "sites": {"www.a.example": {"rank": 5, "links": 1230},
+                "www.long.example": {"rank": 5, "links": 1230}}})");
+    QJsonObject search = scenario["search"].toObject();
+    search["blue widgets"] =
+        QJsonObject{{"results", QJsonArray{QJsonObject{{"url", overlong}},
+                                           QJsonObject{{"url", u"http://www.a.example/"_s}}}}};
+    scenario["search"] = search;
+    SimWeb web(scenario);
+    web.useAsSystemProxy();
+    CrawlerUnderTest c;
+    c.crawler->SetKeyWord(u"blue widgets"_s);
+    c.crawler->SetMaxGoogleRank(100);
+    c.crawler->SetMinPageRank(4);
+    c.crawler->SetMinLinks(100);
+    c.crawler->StartCrawl();
+    ASSERT_TRUE(WaitUntil([&] { return c.owner.Finished(); }));
+    EXPECT_EQ(c.owner.calls, (QStringList{GoodResult(u"http://www.a.example/"_s, 5, 2,
+                                                     u"blue widgets"_s, 1230, -1),
+                                          u"OnComplete"_s}));
+    for (const QString& address : RequestedAddresses(web))
+        EXPECT_LT(address.size(), 9000);
 }
 
 // A search with the given settings on a crawler that has completed before: each page

@@ -1,8 +1,10 @@
 #include "fernwick/http/httptransfer.h"
 #include "qtprinters.h"
+#include "support/peakmemory.h"
 #include "support/simweb.h"
 
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -242,4 +244,27 @@ TEST_F(HttpTransferTest, AHandlerCanWaitForItsOwnNextTransfer) {
     ASSERT_TRUE(log_.waitFor(2));
     EXPECT_TRUE(innerDone);
     EXPECT_EQ(order, (QStringList{u"arrived"_s, u"one\ntwo\n\nthree\n"_s, u"handler done"_s}));
+}
+
+// A 1 GB chunked body is read no further than the body cap, and memory stays near it:
+// the network is not read ahead of the body into an unbounded buffer.
+TEST(HttpTransferMemory, AnEndlessBodyCostsNoMoreMemoryThanTheCap) {
+    SimWeb web(QJsonDocument::fromJson(R"({"sites": {"www.a.example": {"pages": {
+        "/gigabyte": {"hostile": {"kind": "huge", "size": 1073741824, "chunked": true}}}}}})")
+                   .object());
+    web.useAsSystemProxy();
+    HttpTransfer http(nullptr, TransferLimits{});
+    EventLog log(http);
+    ResetPeakMemory();
+    const qint64 before = PeakMemoryKiB();
+    http.OpenURL(u"http://www.a.example/gigabyte"_s);
+    ASSERT_TRUE(log.waitFor(1, 60s));
+    const qint64 grown = PeakMemoryKiB() - before;
+    EXPECT_FALSE(log.events[0].received);
+    EXPECT_TRUE(log.events[0].text.contains(u"more than the 8388608 bytes"_s))
+        << log.events[0].text.toStdString();
+    RecordProperty("peak_growth_kib", int(grown));
+    std::printf("peak memory growth for a 1 GB body: %lld KiB\n", grown);
+    // The body itself and its decoding may take a few times the cap, never the whole body.
+    EXPECT_LT(grown, 4 * TransferLimits{}.maxBodyBytes / 1024);
 }

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -271,6 +272,27 @@ TEST_P(RpcSlowHandler, TimeOutCountsOnlyTimeTheChildOwes) {
 
 INSTANTIATE_TEST_SUITE_P(RpcPeer, RpcSlowHandler, testing::ValuesIn(kSlowHandlers),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Time in which this thread is too busy to read (painting a huge text, say) does not
+// count against the child: its answer, waiting in the pipe, is taken. A child that does
+// not answer is still given up once its time has passed in a ready thread.
+TEST(RpcPeer, TimeOutCountsOnlyTimeInWhichTheAnswerCouldBeHeard) {
+    for (const bool childAnswers : {true, false}) {
+        SCOPED_TRACE(childAnswers ? "child answers" : "child hangs");
+        Client client;
+        client.peer.SetCallTimeout(300ms);
+        QTimer::singleShot(0, [] { QThread::msleep(1500); });
+        if (childAnswers) {
+            EXPECT_EQ(client.peer.Call(u"echo"_s, {u"heard"_s}),
+                      QJsonValue(QJsonArray{u"heard"_s}));
+            EXPECT_TRUE(client.losses.empty());
+        } else {
+            EXPECT_THROW(client.peer.Call(u"hang"_s), rpc::PeerLost);
+            ASSERT_EQ(client.losses.size(), 1u);
+            EXPECT_EQ(client.losses[0], u"no answer within 300 ms"_s);
+        }
+    }
+}
 
 // Releasing the client ends the child: by itself when it sees its input end, else by
 // a kill after the grace time. Either way nothing is left behind.

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's command line, by the conventions of QCommandLineParser: --help and
+// --version, and the path of a report to open (also one that begins with "-", after "--").
+struct CommandLine {
+    enum class Action { Run, ShowHelp, ShowVersion, RefuseOption };
+
+    Action action = Action::Run;
+    // What to run with: the words that are not options (they form one path).
+    QStringList paths;
+    // What is printed: the help, the version line, or the error line followed by the help.
+    QString text;
+
+    // arguments: the whole command line, the program name first.
+    static CommandLine Parse(const QStringList& arguments);
+};
+
+// The exit status of a refused option.
+constexpr int kRefusedOptionExitCode = 2;

@@ -1,0 +1,67 @@
+#include "linkvalidation.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace linkvalidation {
+
+namespace {
+
+std::vector<Target> targets(const std::vector<ReportItem>& items, const QString& status,
+                            bool needsLinkedOn) {
+    std::vector<Target> found;
+    for (std::size_t row = 0; row < items.size(); ++row) {
+        const ReportItem& item = items[row];
+        if (item.Status == status && !(needsLinkedOn && item.LinkedOn.isEmpty()))
+            found.push_back({int(row), item.URL, item.LinkedOn});
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<Target> ContactedTargets(const std::vector<ReportItem>& items) {
+    return targets(items, u"Contacted"_s, false);
+}
+
+std::vector<Target> KnownLinkTargets(const std::vector<ReportItem>& items) {
+    return targets(items, u"Linked"_s, true);
+}
+
+QString KnownPageAddress(const QString& linkedOn) {
+    static const QRegularExpression rankSuffix(u" \\(PR: [0-9]+\\)$"_s);
+    QString address = linkedOn;
+    address.remove(rankSuffix);
+    return address;
+}
+
+QString LinkedOnText(const QString& page, int pageRank) {
+    return page + u" (PR: "_s + QString::number(pageRank) + u')';
+}
+
+QString CompletedListStatus(const QString& linkedOn) {
+    return linkedOn.isEmpty() ? kNotFound : kUnlinked;
+}
+
+std::optional<RowChange> ListOutcome(const QString& listStatus, const QString& linkedOn) {
+    if (listStatus == kGood)
+        return RowChange{u"Linked"_s, linkedOn};
+    if (listStatus == kUnlinked)
+        return RowChange{u"Unlinked"_s, QString()};
+    return std::nullopt;
+}
+
+QString CompletedSingleStatus(const QString& statusBefore) {
+    return statusBefore == kPreviousGoneSearching ? kPreviousGone : kNotFoundOnSite;
+}
+
+std::optional<RowChange> SaveOutcome(const QString& status, const QString& foundText) {
+    if (status == kPreviousGone)
+        return RowChange{u"Unlinked"_s, QString()};
+    if (status == kLinkFoundOn)
+        return RowChange{u"Linked"_s, foundText};
+    return std::nullopt;
+}
+
+} // namespace linkvalidation

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace rpc {
+
+// Counts the time in which this thread's event loop was free to hear the other side.
+// It ticks while it runs; a gap between two ticks counts as two ticks at most, so time
+// the thread spent busy elsewhere (painting a huge text, a long handler) is not counted
+// as time the other side let pass.
+class ReadyClock {
+public:
+    static constexpr std::chrono::milliseconds kTick{100};
+
+    // onTick hears the ready time since the previous tick.
+    explicit ReadyClock(std::function<void(std::chrono::milliseconds)> onTick);
+
+    void Start();
+    // Stops; the ready time since the last tick.
+    std::chrono::milliseconds Stop();
+    bool IsRunning() const { return timer_.isActive(); }
+
+private:
+    std::chrono::milliseconds take();
+
+    std::function<void(std::chrono::milliseconds)> onTick_;
+    QTimer timer_;
+    QElapsedTimer since_;
+};
+
+} // namespace rpc
