@@ -62,16 +62,6 @@ QString ReadPassword(QSettings& settings) {
     return secretstore::Read(kPasswordKey).value_or(QString());
 }
 
-// The file named as QSettings names a NativeFormat file on Linux ("Corvane.conf"; its
-// IniFormat would be "Corvane.ini"), written explicitly as INI. Keys at its top level are
-// what QSettings writes as the [General] section (a group named "General" would become
-// "[%General]").
-std::unique_ptr<QSettings> OpenSettings() {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         u"/Corvane/Corvane.conf"_s;
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
-}
-
 } // namespace
 
 AppSettingsRecord& AppSettings() {
@@ -128,4 +118,14 @@ void RestoreDefaultSettings() {
     s.MinPR = defaults.MinPR;
     s.MinInboundLinks = defaults.MinInboundLinks;
     s.CountOutbound = defaults.CountOutbound;
+}
+
+// The file named as QSettings names a NativeFormat file on Linux ("Corvane.conf"; its
+// IniFormat would be "Corvane.ini"), written explicitly as INI. Keys at its top level are
+// what QSettings writes as the [General] section (a group named "General" would become
+// "[%General]").
+std::unique_ptr<QSettings> OpenSettings() {
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         u"/Corvane/Corvane.conf"_s;
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
