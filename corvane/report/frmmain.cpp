@@ -104,7 +104,7 @@ frmMain::frmMain(QWidget* parent)
 
     lblListTitle_ = new QLabel(u"Preparing to Collect Data..."_s, central);
     lblListTitle_->setObjectName(u"lblListTitle"_s);
-    lblListTitle_->setFixedHeight(twips(270));
+    lblListTitle_->setFixedHeight(std::max(twips(270), lblListTitle_->sizeHint().height()));
     lblListTitle_->setAlignment(Qt::AlignCenter);
     lblListTitle_->setFrameShape(QFrame::Box);
     lblListTitle_->setAutoFillBackground(true);

@@ -122,10 +122,11 @@ TEST(CorvaneProgram, LoadSavedResultsOpensAReportAndExitEndsBothWindows) {
     EXPECT_EQ(results, nullptr);
 }
 
-const filedialogs::Request kSelectReport{
-    filedialogs::Kind::Open,          u"Select Report to Load"_s,
-    AppFolder() + u"Reports"_s,       {},
-    u"Corvane Report File (*.HVK)"_s, {}};
+filedialogs::Request selectReport() {
+    return {filedialogs::Kind::Open,          u"Select Report to Load"_s,
+            AppFolder() + u"Reports"_s,       {},
+            u"Corvane Report File (*.HVK)"_s, {}};
+}
 
 TEST(CorvaneProgram, LoadSavedResultsThatLoadsNothingStaysInTheSearchWindow) {
     const QTemporaryDir folder;
@@ -133,7 +134,7 @@ TEST(CorvaneProgram, LoadSavedResultsThatLoadsNothingStaysInTheSearchWindow) {
     for (const QString& chosen : {QString(), missing}) {
         SCOPED_TRACE(chosen.isEmpty() ? "cancelled" : "missing file");
         ScriptedPrompts prompts;
-        prompts.ExpectFile(kSelectReport, chosen);
+        prompts.ExpectFile(selectReport(), chosen);
         if (!chosen.isEmpty())
             prompts.Expect({u"There was an error loading the selected file!  "_s,
                             u"Error During Load!"_s, Icon::Critical},
@@ -151,7 +152,7 @@ TEST(CorvaneProgram, LoadSavedResultsThatLoadsNothingStaysInTheSearchWindow) {
 TEST(CorvaneProgram, CancelAtSaveChangesKeepsTheReportOnReturnAndExit) {
     SavedReport saved(u"saved.hvk"_s);
     ScriptedPrompts prompts;
-    prompts.ExpectFile(kSelectReport, saved.path());
+    prompts.ExpectFile(selectReport(), saved.path());
     CorvaneProgram program({});
     program.Start();
     QPointer<frmStart> search = program.SearchWindow();

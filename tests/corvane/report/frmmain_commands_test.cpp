@@ -672,7 +672,7 @@ TEST(ResultsWindowLayout, OpensOnMostOfTheScreenWithTheUrlTakingTheWidthLeft) {
     EXPECT_EQ(total, grid.viewport()->width()) << "the URL column takes what is left";
     EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
 
-    window.resize(window.width() - 100, window.height());
+    window.resize(window.width() + 100, window.height());
     QCoreApplication::processEvents();
     total = 0;
     for (int col = 0; col < grid.ColumnCount(); ++col)

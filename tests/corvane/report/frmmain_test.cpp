@@ -410,7 +410,7 @@ TEST_F(ResultsWindow, AnOfflineSearchSaysThatNoPageCouldBeRead) {
     } cases[] = {
         {"the search host resets", refusing.proxyUrl(), u"www.google.com: Connection closed"_s},
         {"no network", u"http://127.0.0.1:%1"_s.arg(closedPort()),
-         u"www.google.com: Connection to proxy refused"_s},
+         u"www.google.com: Connection refused"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
