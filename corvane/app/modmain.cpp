@@ -157,7 +157,7 @@ std::optional<QUrl> AddressToOpen(const QString& target) {
     if (scheme == u"http"_s || scheme == u"https"_s || scheme == u"mailto"_s)
         return WebOrMailAddress(target, scheme);
     const QFileInfo file(target);
-    if (!file.isFile())
+    if (!file.isFile() && !file.isDir())
         return std::nullopt;
     return QUrl::fromLocalFile(file.absoluteFilePath());
 }
@@ -176,13 +176,25 @@ void OpenWithShell(QWidget* owner, const QString& target) {
     messageboxes::Show(owner, RefusalMessage(target));
 }
 
+void ProvideDeliveredFile(const QString& deliveredFolder, const QString& name) {
+    const QString target = AppFolder() + name;
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return;
+    MakeFolder(AppFolder());
+    if (QFile::copy(deliveredFolder + name, target))
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther);
+}
+
 void PrepareEnvironment() {
     const QString dataHome = DataHome();
+    const QString deliveredFolder =
+        QCoreApplication::applicationDirPath() + u"/../share/corvane/"_s;
     if (!dataHome.isEmpty()) {
-        const QString programFolder = QCoreApplication::applicationDirPath();
         filetype::RegisterReportType(dataHome, QCoreApplication::applicationFilePath(),
-                                     programFolder + u"/../share/corvane/icons/reporticon.svg"_s);
+                                     deliveredFolder + u"icons/reporticon.svg"_s);
     }
     MakeFolder(AppFolder() + u"Reports"_s);
     MakeFolder(AppFolder() + u"Emails"_s);
+    ProvideDeliveredFile(deliveredFolder, u"LinkPageTemplate.htm"_s);
 }

@@ -29,8 +29,8 @@ void MakeFolder(const QString& path);
 // joined by CR LF, without a line break after the last line; events are processed every
 // 200 lines. Empty on any error.
 QString ReadTextFile(const QString& path);
-// Opens an http, https or mailto address, or an existing local file, with the desktop's
-// default handler. Anything else is refused with a message over owner.
+// Opens an http, https or mailto address, or an existing local file or folder, with the
+// desktop's default handler. Anything else is refused with a message over owner.
 void OpenWithShell(QWidget* owner, const QString& target);
 
 namespace shell {
@@ -43,8 +43,13 @@ Opener SetOpener(Opener opener);
 } // namespace shell
 
 // At every start: registers the report file type with the desktop (once per user, any
-// failure ignored) and creates the "Reports" and "Emails" folders.
+// failure ignored), creates the "Reports" and "Emails" folders, and provides the default
+// link page template delivered with the program.
 void PrepareEnvironment();
+// Copies the file name from the folder of files delivered with the program into AppFolder,
+// unless AppFolder has one of that name already (the user's own copy is kept). Errors are
+// ignored: the windows that use the file say when it is missing.
+void ProvideDeliveredFile(const QString& deliveredFolder, const QString& name);
 
 // Kinds of field for ValidateField.
 enum FieldKind { PlainText = 1, DateField = 2, NumberField = 3, EmailField = 4, CurrencyField = 6 };

@@ -9,7 +9,7 @@ class QWidget;
 // its stead.
 namespace filedialogs {
 
-enum class Kind { Open, Save };
+enum class Kind { Open, Save, Folder }; // Folder: an existing folder is chosen
 
 struct Request {
     Kind kind = Kind::Open;

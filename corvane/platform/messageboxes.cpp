@@ -39,6 +39,8 @@ QMessageBox::StandardButtons ToQt(Buttons buttons) {
         return QMessageBox::Yes | QMessageBox::No;
     case Buttons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
     case Buttons::Ok:
         break;
     }
@@ -53,6 +55,8 @@ QMessageBox::StandardButton ToQt(Answer answer) {
         return QMessageBox::Yes;
     case Answer::No:
         return QMessageBox::No;
+    case Answer::Retry:
+        return QMessageBox::Retry;
     case Answer::Ok:
         break;
     }
@@ -69,6 +73,8 @@ Answer FromQt(QAbstractButton* pressed, const QMessageBox& box, Buttons buttons)
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
+    case QMessageBox::Retry:
+        return Answer::Retry;
     default:
         return EscapeAnswer(buttons);
     }
@@ -113,6 +119,7 @@ Answer EscapeAnswer(Buttons buttons) {
     switch (buttons) {
     case Buttons::OkCancel:
     case Buttons::YesNoCancel:
+    case Buttons::RetryCancel:
         return Answer::Cancel;
     case Buttons::YesNo:
         return Answer::No;

@@ -246,6 +246,12 @@ void frmMain::createMenus() {
     QMenu* file = bar->addMenu(u"&File"_s);
     file->setObjectName(u"mnuFile"_s);
     add(file, "mnuSetLinkback", u"Set Linkback &URL"_s, {}, &frmMain::setLinkBack);
+    QMenu* validate = file->addMenu(u"Validate &Links"_s);
+    validate->setObjectName(u"mnuValidateLinks"_s);
+    add(validate, "mnuSpiderContacted", u"Spider Contacted For New Links"_s, {},
+        &frmMain::SpiderContactedRequested);
+    add(validate, "mnuRevalidateKnown", u"Revalidate Known Links"_s, {},
+        &frmMain::RevalidateKnownRequested);
     file->addSeparator();
     add(file, "mnuViewSummary", u"&View Report Summary"_s, QKeySequence(u"Ctrl+V"_s),
         &frmMain::showSummary);
@@ -284,11 +290,29 @@ void frmMain::createMenus() {
             markMenu->addSeparator();
     }
     item->addSeparator();
+    add(item, "mnuContactInfo", u"Search for Contact &Info"_s, QKeySequence(u"Ctrl+I"_s),
+        [this] { emit ContactSearchRequested(grdResults_->Row()); });
+    add(item, "mnuLinkToMySite", u"Search for Link to &My Site"_s, QKeySequence(u"Ctrl+M"_s),
+        [this] { emit LinkSearchRequested(grdResults_->Row()); });
+    item->addSeparator();
     add(item, "mnuEditItem", u"Edit Item"_s, QKeySequence(u"Ctrl+N"_s),
         [this] { editItem(grdResults_->Row()); });
     item->addSeparator();
     add(item, "mnuDeleteItem", u"&Delete Item"_s, QKeySequence(Qt::Key_Delete),
         &frmMain::deleteItems);
+
+    QMenu* mailing = bar->addMenu(u"&Mailing Wizard"_s);
+    mailing->setObjectName(u"mnuMailingWizard"_s);
+    add(mailing, "mnuMailConfig", u"Mail Configuration..."_s, QKeySequence(Qt::Key_F2),
+        &frmMain::MailConfigRequested);
+    mailing->addSeparator();
+    add(mailing, "mnuTemplateEditor", u"Mail &Template Editor"_s, QKeySequence(u"Ctrl+T"_s),
+        &frmMain::MailTemplateEditorRequested);
+
+    QMenu* linkPages = bar->addMenu(u"&Link Page Wizard"_s);
+    linkPages->setObjectName(u"mnuLinkPageWizard"_s);
+    add(linkPages, "mnuBuildLinkPages", u"&Build Link Pages..."_s, QKeySequence(u"Ctrl+B"_s),
+        &frmMain::BuildLinkPagesRequested);
 
     QMenu* help = bar->addMenu(u"&Help"_s);
     help->setObjectName(u"mnuHelp"_s);
@@ -564,9 +588,10 @@ void frmMain::gridClicked() {
     const int row = grdResults_->MouseRow();
     if (row < 0)
         return;
-    // The Contact column opens the contact search once it exists.
     if (grdResults_->MouseCol() == ColURL)
         OpenWithShell(this, grdResults_->CellText(row, ColURL));
+    else if (grdResults_->MouseCol() == ColContact)
+        emit ContactSearchRequested(row);
 }
 
 void frmMain::gridMouseMoved() {

@@ -81,6 +81,17 @@ signals:
     // "Return to Search Menu": the search window is to be shown (this window closes next).
     void SearchWindowRequested();
 
+    // Commands of the windows that work on this report (contact search, mail, link pages,
+    // link validation), raised by the menus and the grid; the program connects each to
+    // the window that carries it out. A row argument is a grid row, -1 for none.
+    void ContactSearchRequested(int row);
+    void LinkSearchRequested(int row);
+    void SpiderContactedRequested();
+    void RevalidateKnownRequested();
+    void MailConfigRequested();
+    void MailTemplateEditorRequested();
+    void BuildLinkPagesRequested();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

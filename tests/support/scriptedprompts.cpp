@@ -43,6 +43,8 @@ std::ostream& operator<<(std::ostream& os, Buttons buttons) {
         return os << "YesNo";
     case Buttons::YesNoCancel:
         return os << "YesNoCancel";
+    case Buttons::RetryCancel:
+        return os << "RetryCancel";
     }
     return os << "Buttons(" << static_cast<int>(buttons) << ')';
 }
@@ -57,6 +59,8 @@ std::ostream& operator<<(std::ostream& os, Answer answer) {
         return os << "Yes";
     case Answer::No:
         return os << "No";
+    case Answer::Retry:
+        return os << "Retry";
     }
     return os << "Answer(" << static_cast<int>(answer) << ')';
 }
@@ -72,7 +76,15 @@ std::ostream& operator<<(std::ostream& os, const Message& message) {
 namespace filedialogs {
 
 std::ostream& operator<<(std::ostream& os, Kind kind) {
-    return os << (kind == Kind::Open ? "Open" : "Save");
+    switch (kind) {
+    case Kind::Open:
+        return os << "Open";
+    case Kind::Save:
+        return os << "Save";
+    case Kind::Folder:
+        return os << "Folder";
+    }
+    return os << "Kind(" << static_cast<int>(kind) << ')';
 }
 
 std::ostream& operator<<(std::ostream& os, const Request& request) {

@@ -151,7 +151,7 @@ TEST(ReadTextFileTest, ProcessesEventsWhileReadingALongFile) {
     EXPECT_EQ(text.count(u"\r\n"_s), 999);
 }
 
-TEST(OpenWithShellTest, OpensWebAndMailAddressesAndExistingFiles) {
+TEST(OpenWithShellTest, OpensWebAndMailAddressesAndExistingFilesAndFolders) {
     QTemporaryDir dir;
     const QString file = WriteFile(dir, u"report.hvk"_s, "<report/>");
     const QString relative = QDir::current().relativeFilePath(file);
@@ -164,6 +164,7 @@ TEST(OpenWithShellTest, OpensWebAndMailAddressesAndExistingFiles) {
         {u"mailto:someone@example.com"_s, QUrl(u"mailto:someone@example.com"_s)},
         {file, QUrl::fromLocalFile(file)},
         {relative, QUrl::fromLocalFile(file)},
+        {dir.path(), QUrl::fromLocalFile(dir.path())},
     };
     for (const auto& c : cases) {
         FakeDesktop desktop;
@@ -185,7 +186,6 @@ TEST(OpenWithShellTest, RefusesEverythingElseWithAMessage) {
         u"http://"_s,
         u"mailto:"_s,
         dir.filePath(u"missing.hvk"_s),
-        dir.path(),
     };
     for (const QString& target : targets) {
         FakeDesktop desktop;
@@ -209,4 +209,26 @@ TEST(PrepareEnvironmentTest, CreatesTheReportAndEmailFolders) {
     EXPECT_TRUE(QDir(AppFolder() + u"Emails"_s).exists());
     PrepareEnvironment(); // existing folders are fine
     EXPECT_TRUE(QDir(AppFolder() + u"Reports"_s).exists());
+}
+
+TEST(ProvideDeliveredFileTest, CopiesTheFileOnceAndKeepsTheUsersOwnCopy) {
+    QTemporaryDir delivered;
+    WriteFile(delivered, u"LinkPageTemplate.htm"_s, "default");
+    const QString folder = delivered.path() + u'/';
+    const QString copy = AppFolder() + u"LinkPageTemplate.htm"_s;
+    QDir(AppFolder()).removeRecursively();
+
+    ProvideDeliveredFile(folder, u"LinkPageTemplate.htm"_s);
+    QFile first(copy);
+    ASSERT_TRUE(first.open(QIODevice::ReadWrite));
+    EXPECT_EQ(first.readAll(), "default");
+    first.write(" edited by the user");
+    first.close();
+
+    ProvideDeliveredFile(folder, u"LinkPageTemplate.htm"_s);
+    QFile second(copy);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), "default edited by the user");
+    ProvideDeliveredFile(folder, u"missing.htm"_s); // nothing to copy: nothing happens
+    EXPECT_FALSE(QFile::exists(AppFolder() + u"missing.htm"_s));
 }

@@ -610,6 +610,13 @@ TEST_F(ResultsCommands, TheMenusHoldTheCommandsWithTheirShortcuts) {
         {"mnuEditItem", "Ctrl+N"},
         {"mnuDeleteItem", "Del"},
         {"mnuAbout", "F12"},
+        {"mnuContactInfo", "Ctrl+I"},
+        {"mnuLinkToMySite", "Ctrl+M"},
+        {"mnuMailConfig", "F2"},
+        {"mnuTemplateEditor", "Ctrl+T"},
+        {"mnuBuildLinkPages", "Ctrl+B"},
+        {"mnuSpiderContacted", ""},
+        {"mnuRevalidateKnown", ""},
         {"mnuSetLinkback", ""},
         {"mnuSaveAs", ""},
         {"mnuReturn", ""},
@@ -622,7 +629,8 @@ TEST_F(ResultsCommands, TheMenusHoldTheCommandsWithTheirShortcuts) {
     QStringList top;
     for (QAction* menu : window_->menuBar()->actions())
         top << menu->text();
-    EXPECT_EQ(top, (QStringList{u"&File"_s, u"&Item"_s, u"&Help"_s}));
+    EXPECT_EQ(top, (QStringList{u"&File"_s, u"&Item"_s, u"&Mailing Wizard"_s,
+                                u"&Link Page Wizard"_s, u"&Help"_s}));
 }
 
 TEST_F(ResultsCommands, AboutShowsTheVersionAndTheSystemDetails) {

@@ -1,0 +1,583 @@
+// The link page wizard on a results window: opening it, its settings, generating pages
+// into a real folder, and the FTP commands against a real FTP server on loopback.
+#include "corvane/app/modmain.h"
+#include "corvane/linkpages/frmftpfolder.h"
+#include "corvane/linkpages/frmlinkpage.h"
+#include "corvane/linkpages/linkpages.h"
+#include "corvane/platform/lynxgrid.h"
+#include "corvane/report/frmmain.h"
+#include "qtprinters.h"
+#include "support/ftpserver.h"
+#include "support/scriptedprompts.h"
+#include "support/waiting.h"
+
+#include <gtest/gtest.h>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+using messageboxes::Answer;
+using messageboxes::Buttons;
+using messageboxes::Icon;
+using messageboxes::Message;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+// A results window with rows site1 to siteN, all selected but those listed.
+void FillRows(frmMain& results, int count, const std::vector<int>& unselected = {}) {
+    LynxGrid& grid = *results.grdResults();
+    for (int n = 1; n <= count; ++n) {
+        const int row = grid.AddItem();
+        grid.SetCellText(row, frmMain::ColURL, u"http://site%1.example/"_s.arg(n));
+        grid.SetItemSelected(row, std::find(unselected.begin(), unselected.end(), n) ==
+                                      unselected.end());
+    }
+}
+
+template <class T> T* Child(QWidget& window, const QString& name) {
+    T* child = window.findChild<T*>(name);
+    if (child == nullptr)
+        ADD_FAILURE() << "no " << name.toStdString();
+    return child;
+}
+
+void Click(QWidget& window, const QString& name) {
+    if (auto* button = Child<QAbstractButton>(window, name))
+        button->click();
+}
+
+void Type(QWidget& window, const QString& name, const QString& text) {
+    if (auto* edit = Child<QLineEdit>(window, name))
+        edit->setText(text);
+}
+
+QString Text(QWidget& window, const QString& name) {
+    auto* edit = Child<QLineEdit>(window, name);
+    return edit != nullptr ? edit->text() : QString();
+}
+
+// Answers every message box through a function and keeps what was shown, for prompts
+// whose text ends with an outside description (a server's answer).
+class RecordedPrompts {
+public:
+    explicit RecordedPrompts(std::function<Answer(const Message&)> answer =
+                                 [](const Message& m) {
+                                     return messageboxes::EscapeAnswer(m.buttons);
+                                 })
+        : answer_(std::move(answer)) {
+        previous_ = messageboxes::SetPresenter([this](QWidget*, const Message& message) {
+            shown.push_back(message);
+            return answer_(message);
+        });
+    }
+    ~RecordedPrompts() { messageboxes::SetPresenter(previous_); }
+    std::vector<Message> shown;
+
+private:
+    std::function<Answer(const Message&)> answer_;
+    messageboxes::Presenter previous_;
+};
+
+// Every caption the FTP frame shows, in order, as it paints.
+class CaptionRecorder : public QObject {
+public:
+    explicit CaptionRecorder(QGroupBox* frame) : frame_(frame) { frame->installEventFilter(this); }
+    QStringList captions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            (captions.isEmpty() || captions.constLast() != frame_->title()))
+            captions << frame_->title();
+        return false;
+    }
+
+private:
+    QGroupBox* frame_;
+};
+
+class LinkPageWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(output_.isValid());
+        templateFile_ = AppFolder() + u"LinkPageTemplate.htm"_s;
+        MakeFolder(AppFolder());
+        QFile::remove(templateFile_);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DEFAULT_TEMPLATE), templateFile_));
+    }
+
+    QString folder() const { return output_.path() + u'/'; }
+
+    QTemporaryDir output_;
+    QString templateFile_;
+    frmMain results_;
+};
+
+TEST_F(LinkPageWizardTest, TheCommandAsksForTwoSelectedRowsThenOpensTheWizardForThem) {
+    AttachLinkPages(results_);
+    FillRows(results_, 4, {2, 3, 4});
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect(
+            {u"The link builder builds link pages for the selected items in the results list.  "
+             u"Currently you only have 1 item(s) selected.  You can select multiple items using "
+             u"CTRL/SHIFT+Click.  Please select more items and run the link builder again."_s,
+             u"More Data Required"_s, Icon::Exclamation},
+            Answer::Ok);
+        emit results_.BuildLinkPagesRequested();
+    }
+    results_.grdResults()->SetItemSelected(2, true);
+    results_.Changed = false;
+    QString caption;
+    WhenModal<frmLinkPage> closeIt([&](frmLinkPage& wizard) {
+        caption = wizard.windowTitle();
+        Click(wizard, u"cmdCancel"_s);
+    });
+    emit results_.BuildLinkPagesRequested();
+    EXPECT_EQ(caption, u"Link Page Wizard - 2 Links to Generate"_s);
+    EXPECT_TRUE(results_.Changed); // Close marks the report changed, altered or not
+}
+
+TEST_F(LinkPageWizardTest, LoadsTheReportsSettingsAndTheCloseButtonsStoreThem) {
+    {
+        frmLinkPage wizard(results_);
+        EXPECT_EQ(Child<QComboBox>(wizard, u"cmbPerPage"_s)->currentText(), u"20 Links"_s);
+        EXPECT_EQ(Child<QComboBox>(wizard, u"cmbPerPage"_s)->count(), 24);
+        EXPECT_EQ(Child<QComboBox>(wizard, u"cmbExtension"_s)->currentText(), u".htm"_s);
+        EXPECT_EQ(Text(wizard, u"txtTemplate"_s), templateFile_);
+        EXPECT_EQ(Text(wizard, u"txtFTPPort"_s), u"21"_s);
+        EXPECT_EQ(Text(wizard, u"txtOutputFolder"_s), QString());
+    }
+    results_.LinksPerPage = u"300 Links"_s;
+    results_.OutputPrefix = u"partners"_s;
+    results_.OutputExtension = u".shtml"_s;
+    results_.LinkPageTemplate = u"/srv/t.htm"_s;
+    results_.OutputFolder = u"/srv/out/"_s;
+    results_.FTPServer = u"ftp.mine.example"_s;
+    results_.FTPPort = u"2121"_s;
+    results_.FTPUser = u"me"_s;
+    results_.FTPPW = u"pw"_s;
+    results_.FTPFolder = u"/www/"_s;
+    const ReportProperties stored = results_;
+    for (const QString& closeButton : {u"cmdCancel"_s, u"cmdClose2"_s}) {
+        frmLinkPage wizard(results_);
+        EXPECT_EQ(Child<QComboBox>(wizard, u"cmbPerPage"_s)->currentText(), u"300 Links"_s);
+        EXPECT_EQ(Child<QComboBox>(wizard, u"cmbExtension"_s)->currentText(), u".shtml"_s);
+        EXPECT_EQ(Text(wizard, u"txtFTPPW"_s), u"pw"_s);
+        EXPECT_EQ(Child<QLineEdit>(wizard, u"txtFTPPW"_s)->echoMode(), QLineEdit::Password);
+        results_.Changed = false;
+        Click(wizard, closeButton);
+        EXPECT_EQ(static_cast<const ReportProperties&>(results_), stored);
+        EXPECT_TRUE(results_.Changed);
+    }
+    {
+        frmLinkPage wizard(results_);
+        Type(wizard, u"txtPrefix"_s, u"changed"_s);
+        Type(wizard, u"txtFTPServer"_s, u"other.example"_s);
+        results_.Changed = false;
+        wizard.close(); // the close box stores nothing
+        EXPECT_EQ(results_.OutputPrefix, u"partners"_s);
+        EXPECT_EQ(results_.FTPServer, u"ftp.mine.example"_s);
+        EXPECT_FALSE(results_.Changed);
+    }
+}
+
+TEST_F(LinkPageWizardTest, GeneratesThePagesOfTheSelectedRowsAfterEmptyingTheFolder) {
+    FillRows(results_, 27, {4, 9});
+    WriteFile(folder() + u"old.htm"_s, "old");
+    frmLinkPage wizard(results_);
+    Child<QComboBox>(wizard, u"cmbPerPage"_s)->setCurrentIndex(0);
+    Type(wizard, u"txtPrefix"_s, u"links"_s);
+    Child<QComboBox>(wizard, u"cmbExtension"_s)->setCurrentIndex(0);
+    Type(wizard, u"txtOutputFolder"_s, output_.path()); // no final slash
+    std::vector<QUrl> opened;
+    const shell::Opener previous = shell::SetOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect({u"Would you like to empty the output directory before generating?"_s,
+                        u"Empty Output Directory?"_s, Icon::Question, Buttons::YesNoCancel,
+                        Answer::No},
+                       Answer::Yes);
+        prompts.Expect({u"Link Page Generation Complete!  Link Pages Created: 3\r\n"
+                        u"Would you like to open the output directory now?"_s,
+                        u"Open Output Folder?"_s, Icon::Question, Buttons::YesNo, Answer::Yes},
+                       Answer::Yes);
+        wizard.cmdGenerate_Click();
+    }
+    shell::SetOpener(previous);
+    EXPECT_EQ(Text(wizard, u"txtOutputFolder"_s), folder());
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(folder())});
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"links-1.html"_s, u"links-2.html"_s, u"links-3.html"_s}));
+    const QString last = QString::fromUtf8(ReadAll(folder() + u"links-3.html"_s));
+    EXPECT_TRUE(last.contains(u"<a href=\"links-2.html\">Previous</a>"_s));
+    EXPECT_FALSE(last.contains(u">Next</a>"_s));
+    EXPECT_EQ(last.count(u"<a href=\"http://site"_s), 5); // sites 23 to 27
+    EXPECT_TRUE(last.contains(u"http://site23.example/"_s));
+    EXPECT_TRUE(last.endsWith(u"</html>\r\n"_s));
+    EXPECT_FALSE(last.contains(u"%%"_s));
+}
+
+TEST_F(LinkPageWizardTest, GenerationStopsWithAMessageWhereItCannotGoOn) {
+    FillRows(results_, 3);
+    const QString noTags = output_.filePath(u"plain.htm"_s);
+    WriteFile(noTags, "<p>%%BEGINREPEATLINKS%% no end</p>");
+    WriteFile(folder() + u"blocked/-1.htm/inside"_s, "x"); // a folder where page 1 belongs
+    const Message emptyQuestion{
+        u"Would you like to empty the output directory before generating?"_s,
+        u"Empty Output Directory?"_s, Icon::Question, Buttons::YesNoCancel, Answer::No};
+
+    const struct {
+        const char* what;
+        QString templateFile;
+        QString outputFolder;
+        Answer emptyAnswer; // Cancel: the question is not expected
+        QString message;
+        QString caption;
+        Icon icon;
+    } cases[] = {
+        {"template missing", output_.filePath(u"none.htm"_s), folder(), Answer::Cancel,
+         u"Link Page Template file doesn't exist, please select a valid file to continue!"_s,
+         u"Invalid Selection"_s, Icon::Exclamation},
+        {"no output folder", templateFile_, QString(), Answer::Cancel,
+         u"Please select an output folder to continue!"_s, u"Invalid Selection!"_s,
+         Icon::Exclamation},
+        {"no repeat section", noTags, folder() + u"emptied"_s, Answer::Yes,
+         u"Link Repeat Tags could not be found in your index template file, please consult the "
+         u"default link template file for example usage."_s,
+         u"Link Repeat Tags Not Found!"_s, Icon::Critical},
+        {"home folder", templateFile_, QDir::homePath(), Answer::Yes,
+         u"The folder "_s + QDir::homePath() +
+             u"/ is not emptied: it is your home folder or holds it.  No link pages were "
+             u"generated."_s,
+         u"Output Folder Not Emptied"_s, Icon::Critical},
+        {"page not writable", templateFile_, folder() + u"blocked"_s, Answer::No,
+         u"Link page generation stopped: the page "_s + folder() +
+             u"blocked/-1.htm could not be written (Filename refers to a directory)."_s,
+         u"Link Page Not Written"_s, Icon::Critical},
+    };
+    WriteFile(folder() + u"emptied/stale.htm"_s, "x");
+    for (const auto& c : cases) {
+        frmLinkPage wizard(results_);
+        Type(wizard, u"txtTemplate"_s, c.templateFile);
+        Type(wizard, u"txtOutputFolder"_s, c.outputFolder);
+        RecordedPrompts prompts([&](const Message& m) {
+            return m.caption == emptyQuestion.caption ? c.emptyAnswer : Answer::Ok;
+        });
+        wizard.cmdGenerate_Click();
+        std::vector<Message> expected;
+        if (c.emptyAnswer != Answer::Cancel)
+            expected.push_back(emptyQuestion);
+        expected.push_back({c.message, c.caption, c.icon});
+        EXPECT_EQ(prompts.shown, expected) << c.what;
+    }
+    // The folder was emptied (and made again) before the missing section was found.
+    EXPECT_TRUE(QFileInfo(folder() + u"emptied"_s).isDir());
+    EXPECT_FALSE(QFile::exists(folder() + u"emptied/stale.htm"_s));
+    EXPECT_TRUE(QFile::exists(QDir::homePath())); // nothing of the home folder went
+}
+
+// The FTP commands against a real server.
+class LinkPageFtpTest : public LinkPageWizardTest {
+protected:
+    void fillFtpBoxes(frmLinkPage& wizard, const QString& password = FtpServer::Password()) {
+        Type(wizard, u"txtFTPServer"_s, server_.Host());
+        Type(wizard, u"txtFTPPort"_s, server_.Port());
+        Type(wizard, u"txtFTPUser"_s, FtpServer::User());
+        Type(wizard, u"txtFTPPW"_s, password);
+    }
+
+    FtpServer server_;
+};
+
+TEST_F(LinkPageFtpTest, ServerAndPortAreCheckedBeforeAnyConnection) {
+    frmLinkPage wizard(results_);
+    const Message noServer{u"FTP Server required to connect!"_s, u"Data Required!"_s,
+                           Icon::Critical};
+    const Message badPort{u"Numeric FTP Port required to connect! (Default is 21)"_s,
+                          u"Data Required!"_s, Icon::Critical};
+    const struct {
+        QString server;
+        QString port;
+        std::optional<Message> refusal;
+    } cases[] = {
+        {QString(), u"21"_s, noServer},
+        {u"h"_s, QString(), badPort},
+        {u"h"_s, u"0"_s, badPort},
+        {u"h"_s, u"port"_s, badPort},
+        {u"h"_s, u"66001"_s, badPort},
+        {u"127.0.0.1"_s, u"65536"_s, std::nullopt}, // passes the check, fails to connect
+    };
+    for (const auto& c : cases) {
+        Type(wizard, u"txtFTPServer"_s, c.server);
+        Type(wizard, u"txtFTPPort"_s, c.port);
+        RecordedPrompts prompts;
+        wizard.cmdTestFTP_Click();
+        ASSERT_EQ(prompts.shown.size(), 1u) << c.port.toStdString();
+        if (c.refusal) {
+            EXPECT_EQ(prompts.shown[0], *c.refusal) << c.port.toStdString();
+        } else {
+            EXPECT_EQ(prompts.shown[0].caption, u"FTP Test Failed!"_s);
+            EXPECT_TRUE(prompts.shown[0].text.startsWith(u"FTP login error!  "_s));
+        }
+    }
+}
+
+TEST_F(LinkPageFtpTest, TestLogsInAndOutOrSaysWhyNot) {
+    frmLinkPage wizard(results_);
+    wizard.show();
+    auto* frame = Child<QGroupBox>(wizard, u"fmeFTP"_s);
+    CaptionRecorder recorder(frame);
+    fillFtpBoxes(wizard);
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect({u"FTP login succesful!  Your settings appear to be correct!"_s,
+                        u"FTP Test OK!"_s, Icon::Exclamation},
+                       Answer::Ok);
+        wizard.cmdTestFTP_Click();
+    }
+    EXPECT_EQ(recorder.captions, (QStringList{u"Testing FTP Connection..."_s,
+                                              u"Attempting Login..."_s, u"Logging Out..."_s}));
+    EXPECT_EQ(frame->title(), u"Logging Out..."_s);
+    EXPECT_TRUE(wizard.isEnabled());
+
+    fillFtpBoxes(wizard, u"wrong"_s);
+    RecordedPrompts prompts;
+    wizard.cmdTestFTP_Click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, u"FTP Test Failed!"_s);
+    EXPECT_EQ(prompts.shown[0].icon, Icon::Critical);
+    EXPECT_TRUE(prompts.shown[0].text.startsWith(u"FTP login error!  "_s));
+    EXPECT_GT(prompts.shown[0].text.size(), 20);
+}
+
+TEST_F(LinkPageFtpTest, UploadSendsTheOutputTreeBelowTheDestinationFolder) {
+    QDir(server_.Root()).mkpath(u"public/links"_s);
+    QByteArray image;
+    for (int i = 0; i < 5000; ++i)
+        image += static_cast<char>(i * 7);
+    WriteFile(folder() + u"a.htm"_s, "<p>a</p>\r\n");
+    WriteFile(folder() + u"b.htm"_s, "<p>b</p>\r\n");
+    WriteFile(folder() + u"img/c.gif"_s, image);
+    frmLinkPage wizard(results_);
+    wizard.show();
+    auto* frame = Child<QGroupBox>(wizard, u"fmeFTP"_s);
+    CaptionRecorder recorder(frame);
+    fillFtpBoxes(wizard);
+    Type(wizard, u"txtFTPDest"_s, u"public\\links"_s);
+    Type(wizard, u"txtOutputFolder"_s, output_.path());
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect({u"FTP Upload Complete!"_s, u"Upload Complete!"_s, Icon::Exclamation},
+                       Answer::Ok);
+        wizard.cmdUpload_Click();
+    }
+    EXPECT_EQ(Text(wizard, u"txtFTPDest"_s), u"/public/links/"_s);
+    EXPECT_EQ(
+        recorder.captions,
+        (QStringList{u"Connecting..."_s, u"Changing Directory..."_s, u"Preparing File List..."_s,
+                     u"Uploading File 0 of 3"_s, u"Uploading File 1 of 3"_s,
+                     u"Uploading File 2 of 3"_s, u"FTP Upload Complete!"_s}));
+    const QString remote = server_.Root() + u"/public/links/"_s;
+    EXPECT_EQ(ReadAll(remote + u"a.htm"_s), "<p>a</p>\r\n");
+    EXPECT_EQ(ReadAll(remote + u"b.htm"_s), "<p>b</p>\r\n");
+    EXPECT_EQ(ReadAll(remote + u"img/c.gif"_s), image);
+}
+
+TEST_F(LinkPageFtpTest, AFileTheServerRefusesIsRetriedOrTheUploadCancelled) {
+    QDir(server_.Root()).mkpath(u"www/b.htm"_s); // a folder where b.htm should go
+    WriteFile(folder() + u"a.htm"_s, "a");
+    WriteFile(folder() + u"b.htm"_s, "b");
+    WriteFile(folder() + u"c.htm"_s, "c");
+    frmLinkPage wizard(results_);
+    fillFtpBoxes(wizard);
+    Type(wizard, u"txtFTPDest"_s, u"/www/"_s);
+    Type(wizard, u"txtOutputFolder"_s, folder());
+
+    const auto isRetry = [](const Message& m) {
+        return m.caption == u"FTP Upload Error!"_s && m.buttons == Buttons::RetryCancel &&
+               m.icon == Icon::Critical && m.defaultAnswer == Answer::Retry &&
+               m.text.startsWith(u"There was an error uploading: "_s) &&
+               m.text.endsWith(u"\r\nWould you like to retry?"_s);
+    };
+    {
+        int questions = 0;
+        RecordedPrompts prompts(
+            [&](const Message&) { return ++questions == 1 ? Answer::Retry : Answer::Cancel; });
+        wizard.cmdUpload_Click();
+        ASSERT_EQ(prompts.shown.size(), 2u); // Retry failed again, then Cancel; no completion
+        EXPECT_TRUE(isRetry(prompts.shown[0])) << prompts.shown[0];
+        EXPECT_TRUE(isRetry(prompts.shown[1])) << prompts.shown[1];
+    }
+    EXPECT_EQ(ReadAll(server_.Root() + u"/www/a.htm"_s), "a");
+    EXPECT_FALSE(QFile::exists(server_.Root() + u"/www/c.htm"_s));
+    EXPECT_EQ(Child<QGroupBox>(wizard, u"fmeFTP"_s)->title(), u"Uploading File 1 of 3"_s);
+    {
+        // The folder in the way goes while the question is up; Retry then sends the file.
+        RecordedPrompts prompts([&](const Message& m) {
+            if (isRetry(m)) {
+                QDir(server_.Root() + u"/www/b.htm"_s).removeRecursively();
+                return Answer::Retry;
+            }
+            return Answer::Ok;
+        });
+        wizard.cmdUpload_Click();
+        ASSERT_EQ(prompts.shown.size(), 2u);
+        EXPECT_EQ(prompts.shown[1],
+                  (Message{u"FTP Upload Complete!"_s, u"Upload Complete!"_s, Icon::Exclamation}));
+    }
+    EXPECT_EQ(ReadAll(server_.Root() + u"/www/b.htm"_s), "b");
+    EXPECT_EQ(ReadAll(server_.Root() + u"/www/c.htm"_s), "c");
+}
+
+TEST_F(LinkPageFtpTest, UploadFailuresBeforeTheFilesEndTheCommand) {
+    quint16 freePort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        freePort = probe.serverPort();
+    }
+    WriteFile(folder() + u"a.htm"_s, "a");
+    const struct {
+        const char* what;
+        QString port;
+        QString password;
+        QString destination;
+    } cases[] = {
+        {"no server", QString::number(freePort), FtpServer::Password(), u"/"_s},
+        {"wrong password", server_.Port(), u"wrong"_s, u"/"_s},
+        {"missing destination", server_.Port(), FtpServer::Password(), u"/nowhere/"_s},
+    };
+    for (const auto& c : cases) {
+        frmLinkPage wizard(results_);
+        fillFtpBoxes(wizard, c.password);
+        Type(wizard, u"txtFTPPort"_s, c.port);
+        Type(wizard, u"txtFTPDest"_s, c.destination);
+        Type(wizard, u"txtOutputFolder"_s, folder());
+        RecordedPrompts prompts;
+        wizard.cmdUpload_Click();
+        ASSERT_EQ(prompts.shown.size(), 1u) << c.what;
+        EXPECT_EQ(prompts.shown[0].caption, u"FTP Upload Error!"_s) << c.what;
+        EXPECT_EQ(prompts.shown[0].buttons, Buttons::Ok) << c.what;
+        EXPECT_TRUE(prompts.shown[0].text.startsWith(u"There was an error uploading: "_s))
+            << c.what;
+    }
+    EXPECT_FALSE(QFile::exists(server_.Root() + u"/a.htm"_s));
+
+    frmLinkPage wizard(results_);
+    fillFtpBoxes(wizard);
+    ScriptedPrompts prompts; // an empty output folder box uploads nothing
+    prompts.Expect({u"Please select an output folder to continue!"_s, u"Invalid Selection!"_s,
+                    Icon::Exclamation},
+                   Answer::Ok);
+    wizard.cmdUpload_Click();
+}
+
+TEST_F(LinkPageFtpTest, AServerThatNeverAnswersTimesOutWhileTheWindowKeepsPainting) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    frmLinkPage wizard(results_);
+    wizard.show();
+    Type(wizard, u"txtFTPServer"_s, u"127.0.0.1"_s);
+    Type(wizard, u"txtFTPPort"_s, QString::number(silent.serverPort()));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(100);
+    RecordedPrompts prompts;
+    wizard.cmdTestFTP_Click();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, u"FTP Test Failed!"_s);
+    EXPECT_TRUE(prompts.shown[0].text.contains(u"time"_s, Qt::CaseInsensitive)) << prompts.shown[0];
+    EXPECT_GT(ticks, 5); // events ran during the wait
+}
+
+TEST_F(LinkPageFtpTest, TheFolderBrowserListsAndEntersFoldersAndHandsBackTheCurrentOne) {
+    QDir(server_.Root()).mkpath(u"public html/sub a"_s);
+    QDir(server_.Root()).mkpath(u"public html/sub b"_s);
+    QDir(server_.Root()).mkpath(u"logs"_s);
+    WriteFile(server_.Root() + u"/index.htm"_s, "x");
+    frmLinkPage wizard(results_);
+    fillFtpBoxes(wizard);
+    QStringList top, below, back;
+    QString label;
+    const auto entries = [](frmFTPFolder& browser) {
+        QStringList names;
+        auto* list = Child<QListWidget>(browser, u"lstFolders"_s);
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        std::sort(names.begin() + 1, names.end());
+        return names;
+    };
+    const auto rowOf = [](frmFTPFolder& browser, const QString& name) {
+        const auto found =
+            Child<QListWidget>(browser, u"lstFolders"_s)->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? -1 : found.constFirst()->listWidget()->row(found.constFirst());
+    };
+    ScriptedPrompts prompts; // none expected
+    // The steps run from a timer of the browser's own loop once the login has listed the
+    // top folder (waiting inside the login's wait would hold it up).
+    QTimer steps;
+    WhenModal<frmFTPFolder> browse([&](frmFTPFolder& browser) {
+        QObject::connect(&steps, &QTimer::timeout, &browser, [&, window = &browser] {
+            if (Child<QLabel>(*window, u"lblFolder"_s)->text() != u"Current Folder: /"_s)
+                return;
+            steps.stop();
+            top = entries(*window);
+            window->lstFolders_DblClick(rowOf(*window, u"public html"_s));
+            below = entries(*window);
+            label = Child<QLabel>(*window, u"lblFolder"_s)->text();
+            window->lstFolders_DblClick(0);
+            back = entries(*window);
+            window->lstFolders_DblClick(rowOf(*window, u"public html"_s));
+            Click(*window, u"cmdUseCurrent"_s);
+        });
+        steps.start(10);
+    });
+    wizard.cmdBrowseFTP_Click();
+    EXPECT_EQ(top, (QStringList{u"/"_s, u"logs"_s, u"public html"_s}));
+    EXPECT_EQ(below, (QStringList{u"/"_s, u"sub a"_s, u"sub b"_s}));
+    EXPECT_EQ(label, u"Current Folder: /public html/"_s);
+    EXPECT_EQ(back, top);
+    EXPECT_EQ(Text(wizard, u"txtFTPDest"_s), u"/public html/"_s);
+    EXPECT_TRUE(QFile::exists(AppFolder() + u"test.lst"_s));
+}
+
+TEST_F(LinkPageFtpTest, TheFolderBrowserClosesWhenItCannotConnect) {
+    frmLinkPage wizard(results_);
+    fillFtpBoxes(wizard, u"wrong"_s);
+    Type(wizard, u"txtFTPDest"_s, u"/kept/"_s);
+    RecordedPrompts prompts;
+    wizard.cmdBrowseFTP_Click(); // returns once the browser has closed itself
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, u"Unable to connect!"_s);
+    EXPECT_TRUE(prompts.shown[0].text.startsWith(u"There was an error connecting to the FTP: "_s));
+    EXPECT_EQ(Text(wizard, u"txtFTPDest"_s), u"/kept/"_s);
+}
+
+} // namespace
