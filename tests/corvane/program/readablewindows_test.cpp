@@ -1,6 +1,8 @@
 // Every window and dialog of the program, at the desktop's default font and at a large
 // one: no text of a label, button, check box, radio button, group title or menu is cut.
 // A new window joins the walk with one line in Windows() below.
+#include "corvane/linkpages/frmlinkpage.h"
+#include "corvane/linkpages/frmtemplateeditor.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/report/frmabout.h"
@@ -68,6 +70,8 @@ const std::vector<std::pair<const char*, std::function<Shown()>>>& Windows() {
         {"frmSummary", dialogOf<frmSummary>},
         {"frmSetLinkBack", dialogOf<frmSetLinkBack>},
         {"frmAbout", plain<frmAbout>},
+        {"frmLinkPage", dialogOf<frmLinkPage>},
+        {"frmTemplateEditor", plain<frmTemplateEditor>},
     };
     return windows;
 }
