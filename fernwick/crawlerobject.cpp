@@ -38,12 +38,14 @@ QJsonValue CrawlerObject::Serve(const QString& member, const QJsonArray& args) {
 }
 
 void CrawlerObject::StartLinkCrawl() {
+    Properties.FailureReason.clear();
     Properties.MaxDepth = 10;
     Properties.Working = true;
     window_->ValidateLink();
 }
 
 void CrawlerObject::StartCrawl() {
+    Properties.FailureReason.clear();
     Properties.Working = true;
     window_->ArmSearch();
 }

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <QEventLoop>
+#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -105,6 +106,22 @@ void frmCrawler::wake() {
         loop->quit();
 }
 
+void frmCrawler::fetch(const QString& address) {
+    http1Host_ = QUrl(address).host();
+    http1().OpenURL(address);
+}
+
+void frmCrawler::recordFailure(const QString& reason) {
+    QString& kept = OwnerCrawler.Properties.FailureReason;
+    if (kept.isEmpty())
+        kept = reason;
+}
+
+void frmCrawler::recordFailure(const char* what, const std::exception& error) {
+    reportError(what, error);
+    recordFailure(QString::fromUtf8(error.what()));
+}
+
 void frmCrawler::AddLog(const QString& Ads) {
     load();
     txtLog_.Add(Ads);
@@ -144,7 +161,7 @@ void frmCrawler::onSearchTimer() {
         }
         requestSearchPage(address);
     } catch (const std::exception& error) {
-        reportError("search", error);
+        recordFailure("search", error);
         pendingSearch_.clear();
         OwnerCrawler.OnComplete();
     }
@@ -153,7 +170,7 @@ void frmCrawler::onSearchTimer() {
 void frmCrawler::requestSearchPage(const QString& address) {
     AddLog(u"Openinig URL - "_s + address);
     RequestType = SearchPage;
-    http1().OpenURL(address);
+    fetch(address);
 }
 
 void frmCrawler::sendPendingSearch() {
@@ -169,12 +186,12 @@ void frmCrawler::StartTargetLookup(const QString& Target) {
         throw RankLibraryMissing(query.error.toStdString());
     TargetURL = Target;
     RequestType = TargetRankQuery;
-    http1().OpenURL(query.address);
+    fetch(query.address);
 }
 
 void frmCrawler::requestTargetLinks() {
     RequestType = TargetLinksQuery;
-    http1().OpenURL(u"http://"_s + SearchHost + u"/search?q=link%3A"_s + TargetURL);
+    fetch(u"http://"_s + SearchHost + u"/search?q=link%3A"_s + TargetURL);
 }
 
 void frmCrawler::finishTargetLookup(const QString& answer) {
@@ -189,7 +206,7 @@ void frmCrawler::finishTargetLookup(const QString& answer) {
                                       linksOut);
         }
     } catch (const std::exception& error) {
-        reportError("target lookup", error);
+        recordFailure("target lookup", error);
     }
     sendPendingSearch();
 }
@@ -225,12 +242,13 @@ void frmCrawler::onHttp1Document(const QString& document) {
         }
     } catch (const std::exception& error) {
         // Only the search page itself can fail here, in its parse.
-        reportError("search page", error);
+        recordFailure("search page", error);
         OwnerCrawler.OnComplete();
     }
 }
 
-void frmCrawler::onHttp1Failed() {
+void frmCrawler::onHttp1Failed(int status, const QString& reason) {
+    recordFailure(http1Host_ + u": "_s + (status != 0 ? u"HTTP status %1"_s.arg(status) : reason));
     switch (RequestType) {
     case PageRankQuery:
         RankText = u"0"_s;
@@ -285,7 +303,7 @@ void frmCrawler::ProcessSearchPage(const QString& Html) {
             if (!screenResult(i, result->URL, result->Position))
                 return;
         } catch (const std::exception& error) {
-            reportError("screening", error); // the result is abandoned
+            recordFailure("screening", error); // the result is abandoned
         }
     }
 }
@@ -310,7 +328,7 @@ bool frmCrawler::screenResult(int index, const QString& url, int position) {
     RequestType = ResultLinksQuery;
     ResultIndex = index;
     LinksDone = false;
-    http1().OpenURL(u"http://"_s + SearchHost + u"/search?q=link%3A"_s + url);
+    fetch(u"http://"_s + SearchHost + u"/search?q=link%3A"_s + url);
     waitFor(LinksDone);
     if (p.Stopped)
         return false;
@@ -331,7 +349,7 @@ int frmCrawler::GetPageRank(const QString& Address) {
         throw RankLibraryMissing(query.error.toStdString());
     RankDone = false;
     RequestType = PageRankQuery;
-    http1().OpenURL(query.address);
+    fetch(query.address);
     waitFor(RankDone);
     return RankDone ? RankText.toInt() : 0;
 }

@@ -92,7 +92,7 @@ private:
     void onSearchTimer();
     void onNextPageTimer();
     void onHttp1Document(const QString& document);
-    void onHttp1Failed();
+    void onHttp1Failed(int status, const QString& reason);
     void onOutboundDocument(const QString& document);
     void onOutboundFailed();
     void onVerifyDocument(const QString& document);
@@ -104,6 +104,12 @@ private:
     HttpTransfer& httpVerifyLink();
     QTimer& tmrNextGet();
     QTimer& tmrNextPage();
+
+    // Starts a request on Http1, remembering its host for a failure.
+    void fetch(const QString& address);
+    // Keeps the first reason the page or one of its lookups could not be read.
+    void recordFailure(const QString& reason);
+    void recordFailure(const char* what, const std::exception& error);
 
     // Pumps events until the flag is set or the crawl is stopped.
     void waitFor(const bool& done);
@@ -138,4 +144,5 @@ private:
     int targetRank_ = 0;
     QString pendingSearch_; // the page request that waits for the "link:" target lookup
     QString startDomain_;   // the site key of StartURL, lower-cased
+    QString http1Host_;     // the host of the request on Http1
 };

@@ -62,14 +62,6 @@ QString ReadPassword(QSettings& settings) {
     return secretstore::Read(kPasswordKey).value_or(QString());
 }
 
-// The file named as QSettings names a NativeFormat file on Linux ("Corvane.conf"; its
-// IniFormat would be "Corvane.ini"), written explicitly as INI. Keys at its top level are
-// what QSettings writes as the [General] section (a group named "General" would become
-// "[%General]").
-std::unique_ptr<QSettings> OpenSettings() {
-    return std::make_unique<QSettings>(SettingsFilePath(), QSettings::IniFormat);
-}
-
 } // namespace
 
 QString SettingsFilePath() {
@@ -135,4 +127,12 @@ void RestoreDefaultSettings() {
     s.MinPR = defaults.MinPR;
     s.MinInboundLinks = defaults.MinInboundLinks;
     s.CountOutbound = defaults.CountOutbound;
+}
+
+// The file named as QSettings names a NativeFormat file on Linux ("Corvane.conf"; its
+// IniFormat would be "Corvane.ini"), written explicitly as INI. Keys at its top level are
+// what QSettings writes as the [General] section (a group named "General" would become
+// "[%General]").
+std::unique_ptr<QSettings> OpenSettings() {
+    return std::make_unique<QSettings>(SettingsFilePath(), QSettings::IniFormat);
 }

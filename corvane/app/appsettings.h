@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <QString>
 #include <QtGlobal>
+
+class QSettings;
 
 // The program-wide settings: six search limits and six mail defaults, stored in the
 // per-user settings file ($XDG_CONFIG_HOME/Corvane/Corvane.conf, group "General") as text
@@ -42,3 +45,7 @@ bool LoadSettings();
 void SaveSettings();
 // The six search fields back to their defaults; the mail fields stay; writes nothing.
 void RestoreDefaultSettings();
+
+// The per-user settings file, for what else the program keeps between runs (in groups of
+// their own).
+std::unique_ptr<QSettings> OpenSettings();

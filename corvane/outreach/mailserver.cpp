@@ -13,10 +13,10 @@ constexpr int kMaxTimeoutSeconds = 3600;
 } // namespace
 
 SmtpServer MailServerFor(const ReportProperties& report) {
-    const QSettings settings(SettingsFilePath(), QSettings::IniFormat);
-    const QString selfSigned = settings.value(u"SMTPSelfSignedServer"_s).toString().trimmed();
+    const std::unique_ptr<QSettings> settings = OpenSettings();
+    const QString selfSigned = settings->value(u"SMTPSelfSignedServer"_s).toString().trimmed();
     bool ok = false;
-    int seconds = settings.value(u"SMTPTimeoutSeconds"_s).toString().toInt(&ok);
+    int seconds = settings->value(u"SMTPTimeoutSeconds"_s).toString().toInt(&ok);
     if (!ok || seconds < 1 || seconds > kMaxTimeoutSeconds)
         seconds = kDefaultTimeoutSeconds;
 

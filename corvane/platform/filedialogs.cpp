@@ -1,6 +1,8 @@
 #include "corvane/platform/filedialogs.h"
 
+#include <algorithm>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <utility>
 
 namespace filedialogs {
@@ -36,8 +38,48 @@ void Configure(QFileDialog& dialog, const Request& request) {
         dialog.selectFile(request.fileName);
 }
 
+// The extension of a filter such as "HTML Files (*.htm)": its first pattern's, when that
+// is a plain "*.ext"; otherwise empty.
+QString FilterExtension(const QString& filter) {
+    const qsizetype open = filter.indexOf(u'(');
+    const QString patterns = open < 0 ? filter : filter.mid(open + 1).chopped(1);
+    const QString first = patterns.section(u' ', 0, 0, QString::SectionSkipEmpty);
+    if (!first.startsWith(QLatin1StringView("*.")))
+        return {};
+    const QString extension = first.mid(2);
+    const bool plain =
+        !extension.isEmpty() && std::all_of(extension.begin(), extension.end(),
+                                            [](QChar c) { return c.isLetterOrNumber(); });
+    return plain ? extension : QString();
+}
+
+// A Save dialog without a fixed default suffix gives a name typed without an extension
+// the one of the filter selected when the user accepts (so the overwrite question is
+// about the file that will be written).
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, const Request& request)
+        : QFileDialog(parent),
+          suffixByFilter_(request.kind == Kind::Save && request.defaultSuffix.isEmpty()) {}
+
+    void accept() override {
+        const QString extension =
+            suffixByFilter_ ? FilterExtension(selectedNameFilter()) : QString();
+        const QStringList chosen = selectedFiles();
+        if (!extension.isEmpty() && chosen.size() == 1) {
+            const QFileInfo file(chosen.constFirst());
+            if (!file.isDir() && file.suffix().isEmpty())
+                selectFile(file.filePath() + u'.' + extension);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const bool suffixByFilter_;
+};
+
 QString AskDialog(QWidget* parent, const Request& request) {
-    QFileDialog dialog(parent);
+    SaveDialog dialog(parent, request);
     Configure(dialog, request);
     if (dialog.exec() != QDialog::Accepted)
         return {};

@@ -14,10 +14,12 @@ enum class Kind { Open, Save, Folder }; // Folder: an existing folder is chosen
 struct Request {
     Kind kind = Kind::Open;
     QString caption;
-    QString folder;        // where the dialog starts
-    QString fileName;      // proposed name (Save)
-    QString filter;        // Qt filter text, e.g. "Corvane Reports (*.hvk);;All Files (*)"
-    QString defaultSuffix; // added to a typed name without one (Save), e.g. "hvk"
+    QString folder;   // where the dialog starts
+    QString fileName; // proposed name (Save)
+    QString filter;   // Qt filter text, e.g. "Corvane Reports (*.hvk);;All Files (*)"
+    // Added to a name typed without an extension (Save), e.g. "hvk"; when empty, the
+    // extension of the filter selected ("*.csv" gives "csv") is added instead.
+    QString defaultSuffix;
 
     bool operator==(const Request&) const = default;
 };

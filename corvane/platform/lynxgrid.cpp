@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QStyleOption>
 
 namespace {
 
@@ -102,6 +103,27 @@ int LynxGrid::ColWidth(int col) const {
 void LynxGrid::SetColWidth(int col, int widthTwips) {
     if (isValidIndex(col, ColumnCount()))
         setColumnWidth(col, std::max(0, TwipsToPixels(widthTwips)));
+}
+
+int LynxGrid::HeaderWidth(int col) const {
+    const LynxGridModel::Column* info = model_->column(col);
+    if (!info)
+        return 0;
+    // As the header measures a section for its contents.
+    const QHeaderView* header = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.section = col;
+    option.text = info->caption;
+    option.orientation = Qt::Horizontal;
+    QFont bold = header->font();
+    bold.setBold(true); // a section may be drawn bold when selected
+    option.fontMetrics = QFontMetrics(bold);
+    QSize size =
+        header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+    size.rwidth() +=
+        size.height() + header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+    return PixelsToTwips(size.width());
 }
 
 int LynxGrid::AddItem() {

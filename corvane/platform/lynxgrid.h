@@ -33,6 +33,8 @@ public:
     int ColumnCount() const;
     int ColWidth(int col) const;
     void SetColWidth(int col, int widthTwips);
+    // The width the column's header needs for its caption and the sort indicator.
+    int HeaderWidth(int col) const;
 
     // Appends an empty row; returns its index.
     int AddItem();
@@ -79,6 +81,9 @@ public:
 
     // Sorts the rows by one column, as its data type says; equal values keep their order.
     void Sort(int column, int sortType);
+    // The column last sorted by (-1 when none) and its SortType.
+    int SortColumn() const { return sortColumn_; }
+    int SortOrder() const { return sortType_; }
 
     static int TwipsToPixels(int twips);
     static int PixelsToTwips(int pixels);

@@ -1,6 +1,8 @@
 #include "corvane/platform/messageboxes.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QTimer>
 #include <utility>
@@ -78,9 +80,21 @@ Answer FromQt(QAbstractButton* pressed, const QMessageBox& box, Buttons buttons)
     }
 }
 
+// A box sizes itself to its text and buttons; its caption, shown in the title bar beside
+// the title bar's own buttons, may need more.
+void KeepCaptionWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr)
+        return;
+    grid->addItem(new QSpacerItem(CaptionWidth(box.windowTitle(), box.font()), 0,
+                                  QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 Answer ShowBox(QWidget* parent, const Message& message) {
     QMessageBox box(ToQt(message.icon), message.caption, message.text, ToQt(message.buttons),
                     parent);
+    KeepCaptionWhole(box);
     box.setDefaultButton(ToQt(message.defaultAnswer));
     box.setEscapeButton(ToQt(EscapeAnswer(message.buttons)));
     // Enter presses the button that has the focus; it must be the default one.
@@ -92,6 +106,14 @@ Answer ShowBox(QWidget* parent, const Message& message) {
 }
 
 } // namespace
+
+int CaptionWidth(const QString& caption, QFont font) {
+    // Title bars commonly show the caption in bold, beside an icon and three buttons
+    // about as high as the bar, which is about one and a half lines of text high.
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(caption) + 6 * metrics.height();
+}
 
 Answer EscapeAnswer(Buttons buttons) {
     switch (buttons) {

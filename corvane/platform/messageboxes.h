@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <QFont>
 #include <QString>
 
 class QWidget;
@@ -27,6 +28,9 @@ struct Message {
 // What closing a box (Esc, the title bar) answers: Cancel where there is one, else No,
 // else Ok.
 Answer EscapeAnswer(Buttons buttons);
+
+// How wide a box must be for its title bar to show the caption whole at this font.
+int CaptionWidth(const QString& caption, QFont font);
 
 // Shows the message modally over parent (may be null) and returns the button pressed;
 // closing the box counts as Cancel where there is one, else as No, else as Ok.

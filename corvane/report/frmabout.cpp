@@ -31,17 +31,17 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
         new QLabel(u"Copyright \u00a9 2026 the Corvane developers. All rights reserved."_s, this);
     rights->setObjectName(u"lblDisclaimer"_s);
 
-    auto* ok = new QPushButton(u"OK"_s, this);
-    ok->setObjectName(u"cmdOK"_s);
-    ok->setDefault(true);
+    ok_ = new QPushButton(u"OK"_s, this);
+    ok_->setObjectName(u"cmdOK"_s);
+    ok_->setDefault(true);
     auto* systemInfo = new QPushButton(u"&System Info..."_s, this);
     systemInfo->setObjectName(u"cmdSysInfo"_s);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(systemInfo, &QPushButton::clicked, this, &frmAbout::showSystemInfo);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(ok);
+    buttons->addWidget(ok_);
     buttons->addWidget(systemInfo);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(product);
@@ -71,4 +71,6 @@ QString frmAbout::SystemInfo() {
 void frmAbout::showSystemInfo() {
     messageboxes::Show(this,
                        {SystemInfo(), u"System Information"_s, messageboxes::Icon::Information});
+    // Enter closes the box again, as it did before.
+    ok_->setFocus(Qt::OtherFocusReason);
 }

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QPushButton;
+
 // The program's name, version and rights notice, and a way to the system's details.
 class frmAbout : public QDialog {
     Q_OBJECT
@@ -14,4 +16,6 @@ public:
 
 private:
     void showSystemInfo();
+
+    QPushButton* ok_;
 };

@@ -13,6 +13,7 @@
 #include "corvane/report/frmsummary.h"
 #include "corvane/report/reportexport.h"
 #include "corvane/report/reportfile.h"
+#include "corvane/report/resultslayout.h"
 #include "corvane/search/resultscore.h"
 #include "fernwick/rpc/cfernwick.h"
 
@@ -28,6 +29,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,7 +41,9 @@ namespace {
 const QString kCaption = u"Corvane Search Results - "_s;
 const QColor kLinkBlue(0x00, 0x00, 0xff);
 constexpr int kDotsLimit = 12;
-constexpr int kOtherColumnsTwips = 7950; // every column but the URL, and a margin
+constexpr int kUrlLeastTwips = 1500;
+// Of the screen's free area, what a results window takes when it opens the first time.
+constexpr double kShareOfScreen = 0.8;
 
 int twips(int value) {
     return LynxGrid::TwipsToPixels(value);
@@ -102,7 +107,7 @@ frmMain::frmMain(QWidget* parent)
 
     lblListTitle_ = new QLabel(u"Preparing to Collect Data..."_s, central);
     lblListTitle_->setObjectName(u"lblListTitle"_s);
-    lblListTitle_->setFixedHeight(twips(270));
+    lblListTitle_->setFixedHeight(std::max(twips(270), lblListTitle_->sizeHint().height()));
     lblListTitle_->setAlignment(Qt::AlignCenter);
     lblListTitle_->setFrameShape(QFrame::Box);
     lblListTitle_->setAutoFillBackground(true);
@@ -117,6 +122,7 @@ frmMain::frmMain(QWidget* parent)
         grdResults_->AddColumn(QString::fromLatin1(column.caption), column.width, column.alignment,
                                column.dataType);
     grdResults_->SetRowHeightMin(300);
+    grdResults_->viewport()->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,12 +149,21 @@ frmMain::frmMain(QWidget* parent)
     lblDots_->setObjectName(u"lblDots"_s);
     lblDots_->setFont(panelFont);
     lblDots_->setAlignment(Qt::AlignCenter);
+    lblProgress_ = new QLabel(picCollecting_);
+    lblProgress_->setObjectName(u"lblProgress"_s);
+    lblProgress_->setAlignment(Qt::AlignCenter);
     cmdStop_ = new QPushButton(u"&Stop Collecting"_s, picCollecting_);
     cmdStop_->setObjectName(u"cmdStop"_s);
     auto* panelLayout = new QVBoxLayout(picCollecting_);
     panelLayout->addWidget(collecting);
     panelLayout->addWidget(lblDots_);
+    panelLayout->addWidget(lblProgress_);
     panelLayout->addWidget(cmdStop_, 0, Qt::AlignHCenter);
+    // The given size is the least; the texts decide at a large font.
+    lblDots_->setText(u" ."_s.repeated(kDotsLimit));
+    lblProgress_->setText(CollectionProgress(999).ProgressText());
+    picCollecting_->resize(picCollecting_->size().expandedTo(picCollecting_->sizeHint()));
+    lblDots_->clear();
     picCollecting_->hide();
 
     tmrDots_ = new QTimer(this);
@@ -159,6 +174,7 @@ frmMain::frmMain(QWidget* parent)
     tmrUnload_->setInterval(500);
 
     createMenus();
+    restoreLayout();
 
     connect(grdResults_, &LynxGrid::Click, this, &frmMain::gridClicked);
     connect(grdResults_, &LynxGrid::DblClick, this, [this] { editItem(grdResults_->MouseRow()); });
@@ -175,6 +191,48 @@ frmMain::~frmMain() = default;
 
 bool frmMain::IsCollecting() const {
     return collecting_;
+}
+
+void frmMain::restoreLayout() {
+    const ResultsLayout kept = ResultsLayout::Load();
+    if (kept.Geometry.isEmpty() || !restoreGeometry(kept.Geometry)) {
+        const QRect free = screen()->availableGeometry();
+        const QSize wanted =
+            (free.size() * kShareOfScreen).expandedTo(size()).boundedTo(free.size());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, wanted, free));
+    }
+    // A column is never narrower than its header; Status also fits its longest status.
+    const QFontMetrics cells = grdResults_->fontMetrics();
+    for (int col = 0; col < grdResults_->ColumnCount(); ++col) {
+        int least = grdResults_->HeaderWidth(col);
+        if (col == ColStatus) {
+            for (const QString& status : Statuses())
+                least = std::max(least, LynxGrid::PixelsToTwips(cells.horizontalAdvance(status) +
+                                                                2 * cells.averageCharWidth()));
+        }
+        const int given =
+            col < kept.ColumnWidths.size() ? kept.ColumnWidths[col] : grdResults_->ColWidth(col);
+        grdResults_->SetColWidth(col, std::max(given, least));
+    }
+    if (kept.SortColumn >= 0 && kept.SortColumn < grdResults_->ColumnCount())
+        grdResults_->Sort(kept.SortColumn, kept.SortOrder);
+}
+
+void frmMain::saveLayout() const {
+    ResultsLayout layout{saveGeometry(), {}, grdResults_->SortColumn(), grdResults_->SortOrder()};
+    for (int col = 0; col < grdResults_->ColumnCount(); ++col)
+        layout.ColumnWidths << grdResults_->ColWidth(col);
+    layout.Save();
+}
+
+void frmMain::fitUrlColumn() {
+    int others = 0;
+    for (int col = 0; col < grdResults_->ColumnCount(); ++col) {
+        if (col != ColURL)
+            others += grdResults_->columnWidth(col);
+    }
+    const int left = LynxGrid::PixelsToTwips(grdResults_->viewport()->width() - others);
+    grdResults_->SetColWidth(ColURL, std::max(left, kUrlLeastTwips));
 }
 
 void frmMain::createMenus() {
@@ -328,8 +386,10 @@ bool frmMain::AskSaveChanges() {
     const messageboxes::Answer answer =
         messageboxes::Show(this, {u"Would you like to save your changes to this report?"_s,
                                   u"Save Changes?"_s, messageboxes::Icon::Question,
-                                  messageboxes::Buttons::YesNo, messageboxes::Answer::Yes});
-    return answer != messageboxes::Answer::Yes || saveReportCommand();
+                                  messageboxes::Buttons::YesNoCancel, messageboxes::Answer::Yes});
+    if (answer == messageboxes::Answer::Cancel)
+        return false;
+    return answer == messageboxes::Answer::No || saveReportCommand();
 }
 
 bool frmMain::saveReportCommand() {
@@ -380,26 +440,25 @@ bool frmMain::SaveReport() {
     return true;
 }
 
-void frmMain::StartLoad() {
+bool frmMain::StartLoad() {
     if (!AskSaveChanges())
-        return;
+        return false;
     QString path = filedialogs::Ask(this, {filedialogs::Kind::Open,
                                            u"Select Report to Load"_s,
                                            AppFolder() + u"Reports"_s,
                                            {},
                                            u"Corvane Report File (*.HVK)"_s,
                                            {}});
-    if (!path.isEmpty())
-        LoadReport(path);
+    return !path.isEmpty() && LoadReport(path);
 }
 
-void frmMain::LoadReport(QString& FileName) {
+bool frmMain::LoadReport(QString& FileName) {
     const QString loadError = u"There was an error loading the selected file!  "_s;
     const QFileInfo found(FileName);
     if (!found.exists()) {
         messageboxes::Show(this,
                            {loadError, u"Error During Load!"_s, messageboxes::Icon::Critical});
-        return;
+        return false;
     }
     FileName = found.absoluteFilePath();
 
@@ -416,7 +475,7 @@ void frmMain::LoadReport(QString& FileName) {
     if (!report) {
         messageboxes::Show(
             this, {loadError + failure, u"Error During Load!"_s, messageboxes::Icon::Critical});
-        return;
+        return false;
     }
     endCollecting();
 
@@ -433,6 +492,7 @@ void frmMain::LoadReport(QString& FileName) {
     FinishCollecting();
     Changed = false;
     setCaption();
+    return true;
 }
 
 void frmMain::endCollecting() {
@@ -521,14 +581,17 @@ void frmMain::showAbout() {
 }
 
 void frmMain::returnToSearch() {
-    emit SearchWindowRequested();
-    close();
+    // A close the user cancels (at "Save Changes?") stays in this report.
+    if (close())
+        emit SearchWindowRequested();
 }
 
 void frmMain::exitProgram() {
-    if (QWidget* search = LoadedForm(u"frmStart"_s))
-        UnloadForm(*search);
-    close();
+    // The search window closes only once this window's close goes ahead, so that a
+    // cancelled "Save Changes?" leaves both as they were.
+    programExitRequested_ = true;
+    if (!close() && !ExitRequested)
+        programExitRequested_ = false;
 }
 
 void frmMain::gridClicked() {
@@ -570,6 +633,8 @@ void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits
     stopRequested_ = false;
     ExitRequested = false;
     pool_ = JobPool(jobs);
+    progress_ = CollectionProgress(pool_.PagesLeft());
+    lblProgress_->setText(progress_.ProgressText());
     limits_ = limits;
     picCollecting_->show();
     picCollecting_->raise();
@@ -690,6 +755,12 @@ void frmMain::dealAndComplete() {
             if (generation != generation_)
                 return; // the collection ended meanwhile
             if (!working) {
+                if (Crawlers[i].page) {
+                    const QString failure = crawler->FailureReason();
+                    if (generation != generation_)
+                        return;
+                    pageSearched(Crawlers[i], failure);
+                }
                 StartNextJob(i);
                 if (generation != generation_)
                     return;
@@ -711,8 +782,21 @@ void frmMain::dealAndComplete() {
     if (dealt != pagesDealt_)
         return;
     FinishCollecting();
+    const QString notRead = progress_.NotReadText();
     messageboxes::Show(this, {u"Data Collection Complete..."_s, u"Collection Complete!"_s,
                               messageboxes::Icon::Information});
+    showPagesNotRead(notRead);
+}
+
+void frmMain::pageSearched(Crawler& entry, const QString& failure) {
+    entry.page.reset();
+    progress_.PageSearched(failure);
+    lblProgress_->setText(progress_.ProgressText());
+}
+
+void frmMain::showPagesNotRead(const QString& text) {
+    if (!text.isEmpty())
+        messageboxes::Show(this, {text, u"Search Incomplete"_s, messageboxes::Icon::Exclamation});
 }
 
 void frmMain::Stop() {
@@ -760,6 +844,7 @@ void frmMain::releaseLostCrawlers() {
         if (entry.crawler == nullptr || entry.crawler->LostReason().isEmpty())
             continue;
         QString what = entry.crawler->LostReason();
+        progress_.CrawlerLost(what);
         if (entry.page)
             what += u" (it was searching page %1 of \"%2\")"_s.arg(entry.page->page + 1)
                         .arg(entry.page->keyWord);
@@ -774,8 +859,10 @@ void frmMain::releaseLostCrawlers() {
     QString text = u"A crawler stopped working: "_s + lost.join(u"; "_s) + u"\n\n"_s;
     if (!anyLeft) {
         FinishCollecting();
+        const QString notRead = progress_.NotReadText();
         text += u"No crawler is left, so the search has ended."_s;
         messageboxes::Show(this, {text, u"Crawler Stopped"_s, messageboxes::Icon::Exclamation});
+        showPagesNotRead(notRead);
         return;
     }
     text += u"The search goes on with the other crawlers; the results of that page are missing."_s;
@@ -822,17 +909,26 @@ void frmMain::closeEvent(QCloseEvent* event) {
         }
         return;
     }
-    // Yes to saving, and then no save, keeps the window open rather than losing the rows.
+    // Cancel, or Yes to saving and then no save, keeps the window open rather than losing
+    // the rows.
     if (!AskSaveChanges()) {
+        programExitRequested_ = false;
         event->ignore();
         return;
     }
+    if (programExitRequested_) {
+        if (QWidget* search = LoadedForm(u"frmStart"_s))
+            UnloadForm(*search);
+    }
+    saveLayout();
     event->accept();
     emit Closed();
 }
 
-void frmMain::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    const int urlWidth = LynxGrid::PixelsToTwips(grdResults_->width()) - kOtherColumnsTwips;
-    grdResults_->SetColWidth(ColURL, std::max(urlWidth, 1500));
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    // The grid's visible area, not the window: its size is known only once the window's
+    // layout has placed the grid, and it leaves out a vertical scroll bar.
+    if (watched == grdResults_->viewport() && event->type() == QEvent::Resize && !isMinimized())
+        fitUrlColumn();
+    return QMainWindow::eventFilter(watched, event);
 }

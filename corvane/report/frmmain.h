@@ -2,6 +2,7 @@
 
 #include "corvane/report/reportitem.h"
 #include "corvane/report/reportproperties.h"
+#include "corvane/search/collectionprogress.h"
 #include "corvane/search/jobpool.h"
 
 #include <optional>
@@ -64,10 +65,11 @@ public:
 
     // Reads the report in the file into the window (a search still running is stopped
     // first); a file that cannot be read leaves the window as it was, after a message.
-    // FileName becomes the full path of the file.
-    void LoadReport(QString& FileName);
-    // Asks for a report file and loads it, after offering to save the changes.
-    void StartLoad();
+    // FileName becomes the full path of the file. Whether the report was loaded.
+    bool LoadReport(QString& FileName);
+    // Asks for a report file and loads it, after offering to save the changes. Whether a
+    // report was loaded (not when the user cancelled or the file could not be read).
+    bool StartLoad();
 
     // The crawlers' callbacks.
     Q_INVOKABLE void OnGoodResult(const QString& URL, int PageRank, int GoogleRank,
@@ -94,7 +96,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Crawler {
@@ -103,11 +105,18 @@ private:
     };
 
     void createMenus();
+    // Where the window was left last time, or most of its screen, centred; the widths of
+    // the columns (none narrower than its header) and the sort column likewise.
+    void restoreLayout();
+    void saveLayout() const;
+    // The URL column takes the width the other columns leave.
+    void fitUrlColumn();
     void fillRow(int row, const ReportItem& item);
     void fillLinkCells(int row, const QString& url);
     void setCaption();
     // On unsaved changes, asks whether to save them and does so on Yes; false when the
-    // user said Yes but the report was not saved (the dialog cancelled, the write failed).
+    // command is to be abandoned: the user cancelled, or said Yes but the report was not
+    // saved (the dialog cancelled, the write failed).
     bool AskSaveChanges();
     bool SaveReport();
     bool saveReportCommand();
@@ -133,12 +142,17 @@ private:
     void FinishCollecting();
     void releaseLostCrawlers();
     void showDots();
+    // A crawler that is idle again has completed the page it was given, if any.
+    void pageSearched(Crawler& entry, const QString& failure);
+    // After the completion or loss messages: the pages that could not be read, if any.
+    void showPagesNotRead(const QString& text);
     void showTitle();
 
     LynxGrid* grdResults_;
     QLabel* lblListTitle_;
     QFrame* picCollecting_;
     QLabel* lblDots_;
+    QLabel* lblProgress_;
     QPushButton* cmdStop_;
     QTimer* tmrDots_;
     QTimer* tmrUnload_;
@@ -146,11 +160,13 @@ private:
     QString crawlerProgram_;
     std::vector<Crawler> Crawlers;
     JobPool pool_;
+    CollectionProgress progress_;
     SearchLimits limits_;
     bool collecting_ = false;
     bool JobsExhausted = false;
     int DotCount = 0;
     bool ExitRequested = false;
+    bool programExitRequested_ = false; // "Exit Program": the search window closes with this one
     bool stopRequested_ = false;
     bool titlePending_ = false;
     bool dealingPages_ = false;

@@ -101,5 +101,5 @@ frmSummary::frmSummary(frmMain& owner) : QDialog(&owner) {
     layout->addWidget(frame);
     layout->addWidget(close, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    frame->setFixedWidth(LynxGrid::TwipsToPixels(5000));
+    frame->setMinimumWidth(LynxGrid::TwipsToPixels(5000));
 }

@@ -150,6 +150,7 @@ void writeHtmlHead(LineWriter& writer, const QString& title) {
         u"<html>",
         u"",
         u"<head>",
+        u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">",
         u"<title>Corvane Report</title>",
         u"</head>",
         u"",
@@ -197,11 +198,17 @@ void writeHtmlLinkCell(LineWriter& writer, QStringView colour, const ReportItem&
     QString& out = writer.Text();
     out += u"<td bgcolor=";
     out += colour;
-    out += u"><font face=\"Arial\"><a href=\"";
-    appendEscaped(out, item.URL);
-    out += u"\">";
-    appendEscaped(out, item.URL);
-    out += u"</a>&nbsp;";
+    out += u"><font face=\"Arial\">";
+    if (const std::optional<QString> target = LinkTarget(item.URL)) {
+        out += u"<a href=\"";
+        appendEscaped(out, *target);
+        out += u"\">";
+        appendEscaped(out, item.URL);
+        out += u"</a>";
+    } else {
+        appendEscaped(out, item.URL);
+    }
+    out += u"&nbsp;";
     if (!item.LinkedOn.isEmpty()) {
         appendEscaped(out, item.LinkedOn);
         out += u"<br>";
@@ -233,6 +240,25 @@ void writeHtml(LineWriter& writer, const QString& title, const std::vector<Repor
 }
 
 } // namespace
+
+std::optional<QString> LinkTarget(const QString& url) {
+    // The scheme is what stands before the first ":" when that is a scheme name; a name
+    // with a dot in it is a host ("www.a.example:8080/").
+    const qsizetype colon = url.indexOf(u':');
+    const QStringView before = QStringView(url).first(std::max<qsizetype>(colon, 0));
+    const bool hasScheme =
+        colon > 0 && before.front().isLetter() &&
+        std::all_of(before.begin(), before.end(), [](QChar c) {
+            return (c.isLetterOrNumber() && c.unicode() < 128) || c == u'+' || c == u'-';
+        });
+    if (!hasScheme)
+        return u"http://"_s + url;
+    for (const QStringView allowed : {u"http", u"https", u"mailto"}) {
+        if (before.compare(allowed, Qt::CaseInsensitive) == 0)
+            return url;
+    }
+    return std::nullopt;
+}
 
 Format FormatForName(const QString& path) {
     return path.endsWith(u"htm"_s, Qt::CaseInsensitive) ? Format::Html : Format::CommaSeparated;

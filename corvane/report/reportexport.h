@@ -2,6 +2,7 @@
 
 #include "corvane/report/reportitem.h"
 
+#include <optional>
 #include <QString>
 #include <stdexcept>
 #include <vector>
@@ -19,10 +20,17 @@ private:
 };
 
 // The report's rows written for other programs: a spreadsheet (comma-separated) or a
-// browser (HTML). Both are UTF-8 without a byte order mark, every line ending in CR LF.
+// browser (HTML, declaring its character set). Both are UTF-8 without a byte order mark, every line
+// ending in CR LF.
 namespace reportexport {
 
 enum class Format { CommaSeparated, Html };
+
+// The address a row's URL links to in the HTML page: the URL itself for http, https and
+// mailto (letter case ignored), "http://" and the URL for one without a scheme (so the
+// link is not relative to the page), and nothing for any other scheme ("javascript:"),
+// whose URL is written as text.
+std::optional<QString> LinkTarget(const QString& url);
 
 // HTML when the name, in lower case, ends with "htm"; otherwise comma-separated (so
 // "x.html" is comma-separated, as the export has always chosen).

@@ -6,11 +6,13 @@
 #include "corvane/platform/messageboxes.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,44 +21,48 @@ namespace {
 constexpr int kMaxKeywordCharacters = 5000;
 const QString kBackground = u"#e0e0e0"_s;
 
-QRect twips(int left, int top, int width, int height) {
-    return {LynxGrid::TwipsToPixels(left), LynxGrid::TwipsToPixels(top),
-            LynxGrid::TwipsToPixels(width), LynxGrid::TwipsToPixels(height)};
+int twips(int value) {
+    return LynxGrid::TwipsToPixels(value);
 }
 
+// A control whose given size (in twips) is the least it may have: a larger font makes it
+// larger, and the layout around it gives it the room.
 template <typename Control>
-Control* place(QWidget* parent, const QString& name, const QRect& geometry) {
-    auto* control = new Control(parent);
-    control->setObjectName(name);
-    control->setGeometry(geometry);
-    return control;
+Control* control(QWidget* parent, const QString& name, int widthTwips, int heightTwips) {
+    auto* made = new Control(parent);
+    made->setObjectName(name);
+    made->setMinimumSize(
+        made->minimumSizeHint().expandedTo({twips(widthTwips), twips(heightTwips)}));
+    return made;
 }
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry) {
-    QLabel* l = place<QLabel>(parent, name, geometry);
+QLabel* label(QWidget* parent, const QString& name, const QString& text, int widthTwips) {
+    QLabel* l = control<QLabel>(parent, name, widthTwips, 255);
     l->setText(text);
+    l->setMinimumSize(l->minimumSize().expandedTo(l->sizeHint()));
     return l;
 }
 
-// A white-on-dark header band; wider than its frame, so cut off at the frame's edge.
-void headerBand(QWidget* parent, const QString& name, const QString& text, int top) {
-    QLabel* band = label(parent, name, text, twips(0, top, 9255, 225));
+// A white-on-dark header band across the whole frame.
+QLabel* headerBand(QWidget* parent, const QString& name, const QString& text) {
+    QLabel* band = label(parent, name, text, 0);
+    band->setMinimumHeight(std::max(twips(225), band->sizeHint().height()));
     band->setAutoFillBackground(true);
     band->setStyleSheet(u"background-color: #353535; color: white; font-weight: bold;"_s);
+    return band;
 }
 
-QLineEdit* numberBox(QWidget* parent, const QString& name, const QString& text, int maxLength,
-                     const QRect& geometry) {
-    QLineEdit* box = place<QLineEdit>(parent, name, geometry);
+QLineEdit* numberBox(QWidget* parent, const QString& name, const QString& text, int maxLength) {
+    QLineEdit* box = control<QLineEdit>(parent, name, 1695, 285);
     box->setText(text);
     box->setMaxLength(maxLength);
     return box;
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& text,
-                    const QRect& geometry) {
-    QPushButton* b = place<QPushButton>(parent, name, geometry);
+QPushButton* button(QWidget* parent, const QString& name, const QString& text, int widthTwips) {
+    QPushButton* b = control<QPushButton>(parent, name, widthTwips, 345);
     b->setText(text);
+    b->setMinimumSize(b->minimumSize().expandedTo(b->sizeHint()));
     return b;
 }
 
@@ -73,19 +79,22 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
     setObjectName(u"frmStart"_s);
     setWindowTitle(
         u"Corvane %1.%2 - Define Search"_s.arg(CORVANE_VERSION_MAJOR).arg(CORVANE_VERSION_MINOR));
-    setFixedSize(LynxGrid::TwipsToPixels(6525), LynxGrid::TwipsToPixels(6525));
     setStyleSheet(u"frmStart, QGroupBox, QPushButton { background-color: %1; }"_s.arg(kBackground));
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe0));
     setPalette(colours);
 
-    auto* frame = place<QGroupBox>(this, u"Frame1"_s, twips(120, 120, 6255, 5775));
+    // The window is laid out as given in twips (the frame 120 from the edges, the
+    // controls 240 inside the frame, three columns of 1695 with 345 between them); the
+    // sizes are the least, so that every text fits at the desktop's font.
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName(u"Frame1"_s);
 
-    headerBand(frame, u"Label1"_s, u" Corvane Search Parameters"_s, 0);
-    label(frame, u"Label4"_s, u"Keyword(s) or URL(s) to Search (one per line)"_s,
-          twips(240, 360, 4095, 255));
-    txtKeywords_ = place<QPlainTextEdit>(frame, u"txtKeywords"_s, twips(240, 600, 5775, 2775));
+    QLabel* band1 = headerBand(frame, u"Label1"_s, u" Corvane Search Parameters"_s);
+    QLabel* keywordsLabel =
+        label(frame, u"Label4"_s, u"Keyword(s) or URL(s) to Search (one per line)"_s, 4095);
+    txtKeywords_ = control<QPlainTextEdit>(frame, u"txtKeywords"_s, 5775, 2775);
     txtKeywords_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtKeywords_->setLineWrapMode(QPlainTextEdit::NoWrap);
     connect(txtKeywords_, &QPlainTextEdit::textChanged, this, [this] {
@@ -99,29 +108,70 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
         }
     });
 
-    headerBand(frame, u"Label8"_s, u" Other Search Paremeters"_s, 3600);
-    label(frame, u"Label2"_s, u"Maximum Total Results"_s, twips(240, 3840, 1695, 255));
-    txtMaxResults_ = numberBox(frame, u"txtMaxResults"_s, u"100"_s, 5, twips(240, 4080, 1695, 285));
-    label(frame, u"Label3"_s, u"Maximum Site Position"_s, twips(2280, 3840, 1695, 255));
-    txtMaxPosition_ =
-        numberBox(frame, u"txtMaxPosition"_s, u"100"_s, 5, twips(2280, 4080, 1695, 285));
-    label(frame, u"Label5"_s, u"Maximum Threads"_s, twips(4320, 3840, 1695, 255));
-    txtMaxThreads_ = numberBox(frame, u"txtMaxThreads"_s, u"3"_s, 2, twips(4320, 4080, 1695, 285));
-    label(frame, u"Label6"_s, u"Minimum Page Rank"_s, twips(240, 4440, 1695, 255));
-    txtMinPageRank_ = numberBox(frame, u"txtMinPageRank"_s, u"3"_s, 2, twips(240, 4680, 1695, 285));
-    label(frame, u"Label7"_s, u"Minimum Inbound Links"_s, twips(2280, 4440, 1695, 255));
-    txtMinLinks_ = numberBox(frame, u"txtMinLinks"_s, u"10"_s, 5, twips(2280, 4680, 1695, 285));
-    chkOutBound_ = place<QCheckBox>(frame, u"chkOutBound"_s, twips(4320, 4560, 1695, 375));
+    QLabel* band2 = headerBand(frame, u"Label8"_s, u" Other Search Paremeters"_s);
+    auto* limits = new QGridLayout;
+    limits->setHorizontalSpacing(twips(345));
+    limits->setVerticalSpacing(0);
+    limits->addWidget(label(frame, u"Label2"_s, u"Maximum Total Results"_s, 1695), 0, 0);
+    txtMaxResults_ = numberBox(frame, u"txtMaxResults"_s, u"100"_s, 5);
+    limits->addWidget(txtMaxResults_, 1, 0);
+    limits->addWidget(label(frame, u"Label3"_s, u"Maximum Site Position"_s, 1695), 0, 1);
+    txtMaxPosition_ = numberBox(frame, u"txtMaxPosition"_s, u"100"_s, 5);
+    limits->addWidget(txtMaxPosition_, 1, 1);
+    limits->addWidget(label(frame, u"Label5"_s, u"Maximum Threads"_s, 1695), 0, 2);
+    txtMaxThreads_ = numberBox(frame, u"txtMaxThreads"_s, u"3"_s, 2);
+    limits->addWidget(txtMaxThreads_, 1, 2);
+    limits->setRowMinimumHeight(2, twips(75));
+    limits->addWidget(label(frame, u"Label6"_s, u"Minimum Page Rank"_s, 1695), 3, 0);
+    txtMinPageRank_ = numberBox(frame, u"txtMinPageRank"_s, u"3"_s, 2);
+    limits->addWidget(txtMinPageRank_, 4, 0);
+    limits->addWidget(label(frame, u"Label7"_s, u"Minimum Inbound Links"_s, 1695), 3, 1);
+    txtMinLinks_ = numberBox(frame, u"txtMinLinks"_s, u"10"_s, 5);
+    limits->addWidget(txtMinLinks_, 4, 1);
+    chkOutBound_ = control<QCheckBox>(frame, u"chkOutBound"_s, 1695, 375);
     chkOutBound_->setText(u"Count/Show Outbound Links"_s);
+    chkOutBound_->setMinimumSize(chkOutBound_->minimumSize().expandedTo(chkOutBound_->sizeHint()));
+    limits->addWidget(chkOutBound_, 3, 2, 2, 1, Qt::AlignVCenter);
+    for (int column = 0; column < 3; ++column)
+        limits->setColumnStretch(column, 1);
 
-    QPushButton* save =
-        button(frame, u"cmdSave"_s, u"&Save Configuration"_s, twips(240, 5160, 3780, 345));
-    QPushButton* defaults =
-        button(frame, u"cmdDefaults"_s, u"&Restore Defaults"_s, twips(4320, 5160, 1620, 345));
-    QPushButton* load =
-        button(this, u"cmdLoadResults"_s, u"&Load Saved Results"_s, twips(360, 6000, 2340, 345));
-    QPushButton* start =
-        button(this, u"cmdStart"_s, u"&Start Search"_s, twips(3720, 6000, 2340, 345));
+    QPushButton* save = button(frame, u"cmdSave"_s, u"&Save Configuration"_s, 3780);
+    QPushButton* defaults = button(frame, u"cmdDefaults"_s, u"&Restore Defaults"_s, 1620);
+    limits->setRowMinimumHeight(5, twips(225));
+    limits->addWidget(save, 6, 0, 1, 2);
+    limits->addWidget(defaults, 6, 2);
+
+    auto* inside = new QVBoxLayout;
+    inside->setContentsMargins(twips(240), 0, twips(240), twips(270));
+    inside->setSpacing(0);
+    inside->addWidget(keywordsLabel);
+    inside->addWidget(txtKeywords_, 1);
+    auto* insideLimits = new QVBoxLayout;
+    insideLimits->setContentsMargins(twips(240), 0, twips(240), twips(270));
+    insideLimits->addLayout(limits);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setSpacing(twips(135));
+    frameLayout->addWidget(band1);
+    frameLayout->addLayout(inside, 1);
+    frameLayout->addWidget(band2);
+    frameLayout->addLayout(insideLimits);
+
+    QPushButton* load = button(this, u"cmdLoadResults"_s, u"&Load Saved Results"_s, 2340);
+    QPushButton* start = button(this, u"cmdStart"_s, u"&Start Search"_s, 2340);
+    auto* commands = new QHBoxLayout;
+    commands->setContentsMargins(twips(240), 0, twips(240), 0);
+    commands->addWidget(load);
+    commands->addStretch();
+    commands->addWidget(start);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(twips(120), twips(120), twips(120), twips(180));
+    layout->setSpacing(twips(105));
+    layout->addWidget(frame, 1);
+    layout->addLayout(commands);
+    setMinimumSize(twips(6525), twips(6525));
+    setFixedSize(layout->sizeHint().expandedTo(minimumSize()));
 
     connect(save, &QPushButton::clicked, this, &frmStart::saveConfiguration);
     connect(defaults, &QPushButton::clicked, this, &frmStart::RestoreDefaults);

@@ -27,6 +27,15 @@ QList<SearchJob> BuildJobs(const QString& keywordText, qint32 maxPosition, bool 
     return jobs;
 }
 
+int JobPool::PagesLeft() const {
+    if (exhausted_)
+        return 0;
+    int left = 0;
+    for (const SearchJob& job : jobs_)
+        left += std::max(job.LastPage - job.NextPage + 1, 0);
+    return left;
+}
+
 std::optional<JobPool::Page> JobPool::Next() {
     if (exhausted_ || jobs_.isEmpty()) {
         exhausted_ = true;

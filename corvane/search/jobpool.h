@@ -57,6 +57,8 @@ public:
     // The next page to search, or nothing once every page has been handed out.
     std::optional<Page> Next();
     bool Exhausted() const { return exhausted_; }
+    // How many pages are still to be handed out.
+    int PagesLeft() const;
     const QList<SearchJob>& Jobs() const { return jobs_; }
 
 private:

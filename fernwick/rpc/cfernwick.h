@@ -73,6 +73,9 @@ public:
     void SetWorking(bool value);
     bool Stopped();
     void SetStopped(bool value);
+    // Why the last page could not be read in full; empty when it was (read-only in use).
+    QString FailureReason();
+    void SetFailureReason(const QString& value);
 
     void StartLinkCrawl();
     void StartCrawl();

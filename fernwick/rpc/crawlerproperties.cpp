@@ -29,6 +29,7 @@ const Property kProperties[] = {
     {"FindLinkURL", &CrawlerProperties::FindLinkURL},
     {"Working", &CrawlerProperties::Working},
     {"Stopped", &CrawlerProperties::Stopped},
+    {"FailureReason", &CrawlerProperties::FailureReason},
 };
 
 const Member& find(const QString& name) {

@@ -20,6 +20,10 @@ struct CrawlerProperties {
     QString FindLinkURL;
     bool Working = false;
     bool Stopped = false;
+    // Why the last search, or a page-rank or link-count lookup for it, could not be
+    // read ("www.google.com: Connection refused"); empty when all of it was read. Set
+    // by the crawler, for the owner to read once the page is complete.
+    QString FailureReason;
 
     // Every name, in the order of the interface.
     static const QStringList& Names();

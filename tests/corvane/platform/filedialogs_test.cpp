@@ -102,6 +102,31 @@ TEST_F(FileDialogTest, SaveAsksBeforeReplacingAFile) {
     }
 }
 
+TEST_F(FileDialogTest, ANameWithoutExtensionGetsTheOneOfTheSelectedFilter) {
+    const QString csv = u"CSV File (*.csv)"_s;
+    const QString html = u"HTML Files (*.htm)"_s;
+    const Request exportReport{Kind::Save, u"Export Report as..."_s, Folder(),
+                               {},         csv + u";;"_s + html,     {}};
+    const struct {
+        QString typed;
+        QString filter;
+        QString expected;
+    } cases[] = {
+        {u"links"_s, csv, u"links.csv"_s},      {u"links"_s, html, u"links.htm"_s},
+        {u"links.htm"_s, csv, u"links.htm"_s},  {u"links.csv"_s, html, u"links.csv"_s},
+        {u"links.txt"_s, html, u"links.txt"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " with " + c.filter.toStdString());
+        const WhenModal<QFileDialog> accept([&](QFileDialog& dialog) {
+            dialog.selectNameFilter(c.filter);
+            dialog.selectFile(c.typed);
+            Accept(dialog);
+        });
+        EXPECT_EQ(filedialogs::Ask(nullptr, exportReport), PathOf(c.expected));
+    }
+}
+
 TEST_F(FileDialogTest, CancellingReturnsNothing) {
     const WhenModal<QFileDialog> cancel([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(filedialogs::Ask(nullptr, SaveReport()), QString());

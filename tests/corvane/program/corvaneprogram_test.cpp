@@ -114,6 +114,66 @@ TEST(CorvaneProgram, LoadSavedResultsOpensAReportAndExitEndsBothWindows) {
     EXPECT_EQ(results, nullptr);
 }
 
+filedialogs::Request selectReport() {
+    return {filedialogs::Kind::Open,          u"Select Report to Load"_s,
+            AppFolder() + u"Reports"_s,       {},
+            u"Corvane Report File (*.HVK)"_s, {}};
+}
+
+TEST(CorvaneProgram, LoadSavedResultsThatLoadsNothingStaysInTheSearchWindow) {
+    const QTemporaryDir folder;
+    const QString missing = folder.filePath(u"gone.hvk"_s);
+    for (const QString& chosen : {QString(), missing}) {
+        SCOPED_TRACE(chosen.isEmpty() ? "cancelled" : "missing file");
+        ScriptedPrompts prompts;
+        prompts.ExpectFile(selectReport(), chosen);
+        if (!chosen.isEmpty())
+            prompts.Expect({u"There was an error loading the selected file!  "_s,
+                            u"Error During Load!"_s, Icon::Critical},
+                           Answer::Ok);
+        CorvaneProgram program({});
+        program.Start();
+        QPointer<frmStart> search = program.SearchWindow();
+        search->findChild<QPushButton*>(u"cmdLoadResults"_s)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(search->isVisible());
+        EXPECT_EQ(program.ResultsWindow(), nullptr);
+    }
+}
+
+TEST(CorvaneProgram, CancelAtSaveChangesKeepsTheReportOnReturnAndExit) {
+    SavedReport saved(u"saved.hvk"_s);
+    ScriptedPrompts prompts;
+    prompts.ExpectFile(selectReport(), saved.path());
+    CorvaneProgram program({});
+    program.Start();
+    QPointer<frmStart> search = program.SearchWindow();
+    search->findChild<QPushButton*>(u"cmdLoadResults"_s)->click();
+    QPointer<frmMain> results = program.ResultsWindow();
+    ASSERT_NE(results, nullptr);
+    results->grdResults()->SetItemSelected(0, true);
+    results->findChild<QAction*>(u"mnuMarkRefused"_s)->trigger();
+
+    const messageboxes::Message saveChanges{
+        u"Would you like to save your changes to this report?"_s, u"Save Changes?"_s,
+        Icon::Question, messageboxes::Buttons::YesNoCancel, Answer::Yes};
+    for (const char* command : {"mnuReturn", "mnuExit"}) {
+        SCOPED_TRACE(command);
+        prompts.Expect(saveChanges, Answer::Cancel);
+        results->findChild<QAction*>(QString::fromLatin1(command))->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(results, nullptr);
+        EXPECT_TRUE(results->isVisible());
+        EXPECT_TRUE(results->Changed);
+        EXPECT_EQ(results->grdResults()->CellText(0, frmMain::ColStatus), u"Refused"_s);
+        ASSERT_NE(search, nullptr);
+        EXPECT_TRUE(IsFormLoaded(u"frmStart"_s));
+        EXPECT_FALSE(search->isVisible());
+    }
+    // The report on disk was not touched.
+    EXPECT_EQ(reportfile::Load(saved.path(), {}).Items[0].Status, u"Linked"_s);
+}
+
 TEST(CorvaneProgram, ASearchGoesToTheResultsWindowAndClosingItReturnsToTheSearch) {
     SimWeb web(QJsonDocument::fromJson(
                    R"({"search": {"red": {"results": [{"url": "http://www.a.example/"}]}},
@@ -136,7 +196,7 @@ TEST(CorvaneProgram, ASearchGoesToTheResultsWindowAndClosingItReturnsToTheSearch
     EXPECT_FALSE(search->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return !results->IsCollecting(); }));
     prompts.Expect({u"Would you like to save your changes to this report?"_s, u"Save Changes?"_s,
-                    Icon::Question, messageboxes::Buttons::YesNo, Answer::Yes},
+                    Icon::Question, messageboxes::Buttons::YesNoCancel, Answer::Yes},
                    Answer::No);
     EXPECT_TRUE(results->close());
     EXPECT_TRUE(search->isVisible());

@@ -24,6 +24,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +41,7 @@ namespace {
 const QString kTitle = u"Results Displayed: 4  Data Collected at: 12/13/26 2:05 AM"_s;
 
 const messageboxes::Message kSaveChanges{u"Would you like to save your changes to this report?"_s,
-                                         u"Save Changes?"_s, Icon::Question, Buttons::YesNo,
+                                         u"Save Changes?"_s, Icon::Question, Buttons::YesNoCancel,
                                          Answer::Yes};
 const messageboxes::Message kRemove{u"Are you sure you want to remove the selected item(s)?"_s,
                                     u"Remove Item(s)"_s, Icon::Question, Buttons::YesNo,
@@ -542,6 +545,18 @@ TEST_F(ResultsCommands, OpenReportOffersToSaveThenLoadsTheChosenFile) {
     EXPECT_EQ(reportfile::Load(reportPath_, {}).Items[1].Status, u"Contacted"_s);
 }
 
+TEST_F(ResultsCommands, CancelAtSaveChangesBeforeOpenReportKeepsTheReport) {
+    grid_->SetItemSelected(0, true);
+    trigger("mnuMarkLinked");
+    const QStringList statuses = column(frmMain::ColStatus);
+    ScriptedPrompts prompts; // no file dialog follows
+    prompts.Expect(kSaveChanges, Answer::Cancel);
+    trigger("mnuOpen");
+    EXPECT_EQ(column(frmMain::ColStatus), statuses);
+    EXPECT_TRUE(window_->Changed);
+    EXPECT_EQ(window_->ReportName, reportPath_);
+}
+
 TEST_F(ResultsCommands, AFileThatCannotBeLoadedIsReportedAndTheReportStays) {
     QFile broken(path(u"broken.hvk"_s));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -677,7 +692,10 @@ TEST_F(ResultsCommands, AboutShowsTheVersionAndTheSystemDetails) {
         ScriptedPrompts prompts;
         prompts.Expect({frmAbout::SystemInfo(), u"System Information"_s, Icon::Information},
                        Answer::Ok);
-        dialog.findChild<QPushButton*>(u"cmdSysInfo"_s)->click();
+        auto* systemInfo = dialog.findChild<QPushButton*>(u"cmdSysInfo"_s);
+        QTest::mouseClick(systemInfo, Qt::LeftButton);
+        // The default button has the focus again, so Enter closes the box.
+        EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QPushButton*>(u"cmdOK"_s));
         dialog.accept();
     });
     trigger("mnuAbout");
@@ -685,6 +703,68 @@ TEST_F(ResultsCommands, AboutShowsTheVersionAndTheSystemDetails) {
                            .arg(CORVANE_VERSION_MINOR)
                            .arg(CORVANE_VERSION_PATCH));
     EXPECT_TRUE(frmAbout::SystemInfo().contains(QString::fromLatin1(qVersion())));
+}
+
+} // namespace
+
+namespace {
+
+void forgetResultsLayout() {
+    OpenSettings()->remove(u"ResultsWindow"_s);
+}
+
+TEST(ResultsWindowLayout, OpensOnMostOfTheScreenWithTheUrlTakingTheWidthLeft) {
+    forgetResultsLayout();
+    frmMain window;
+    window.show();
+    QCoreApplication::processEvents();
+    const QRect free = window.screen()->availableGeometry();
+    EXPECT_GE(window.width(), free.width() * 3 / 4);
+    EXPECT_GE(window.height(), free.height() * 3 / 4);
+    EXPECT_LE(std::abs(window.frameGeometry().center().x() - free.center().x()), 2);
+
+    const LynxGrid& grid = *window.grdResults();
+    int total = 0;
+    for (int col = 0; col < grid.ColumnCount(); ++col) {
+        EXPECT_GE(grid.ColWidth(col), grid.HeaderWidth(col)) << col;
+        total += grid.columnWidth(col);
+    }
+    EXPECT_EQ(total, grid.viewport()->width()) << "the URL column takes what is left";
+    EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+
+    window.resize(window.width() + 100, window.height());
+    QCoreApplication::processEvents();
+    total = 0;
+    for (int col = 0; col < grid.ColumnCount(); ++col)
+        total += grid.columnWidth(col);
+    EXPECT_EQ(total, grid.viewport()->width()) << "also after resizing";
+}
+
+TEST(ResultsWindowLayout, TheNextWindowOpensWhereAndAsTheLastWasLeft) {
+    forgetResultsLayout();
+    QRect placed;
+    int keywordWidth = 0;
+    {
+        frmMain window;
+        window.show();
+        QCoreApplication::processEvents();
+        window.setGeometry(40, 50, 700, 400);
+        window.grdResults()->SetColWidth(frmMain::ColKeyword, 2500);
+        window.grdResults()->Sort(frmMain::ColScore, LynxGrid::SortAscending);
+        QCoreApplication::processEvents();
+        placed = window.geometry();
+        keywordWidth = window.grdResults()->ColWidth(frmMain::ColKeyword);
+        ScriptedPrompts prompts; // nothing to save
+        ASSERT_TRUE(window.close());
+    }
+    frmMain next;
+    next.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(next.geometry(), placed);
+    EXPECT_EQ(next.grdResults()->ColWidth(frmMain::ColKeyword), keywordWidth);
+    EXPECT_EQ(next.grdResults()->SortColumn(), int(frmMain::ColScore));
+    EXPECT_EQ(next.grdResults()->SortOrder(), int(LynxGrid::SortAscending));
+    forgetResultsLayout();
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -41,6 +42,43 @@ const messageboxes::Message kComplete{u"Data Collection Complete..."_s, u"Collec
 QJsonObject scenario(const char* json) {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
+
+// The message that follows the end of a search in which pages could not be read.
+messageboxes::Message notRead(int pages, int of, const QString& reason) {
+    return {u"%1 of %2 result pages could not be read in full, so sites may be missing from the "
+            u"results.\n\nThe first reason: %3"_s.arg(pages)
+                .arg(of)
+                .arg(reason),
+            u"Search Incomplete"_s, Icon::Exclamation};
+}
+
+// A loopback port nobody listens on.
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+// Points http_proxy at an address while it lives (the crawlers started meanwhile use it).
+class ProxyVariable {
+public:
+    explicit ProxyVariable(const QString& url)
+        : saved_(qgetenv("http_proxy")), hadOne_(qEnvironmentVariableIsSet("http_proxy")) {
+        qputenv("http_proxy", url.toUtf8());
+    }
+    ~ProxyVariable() {
+        if (hadOne_)
+            qputenv("http_proxy", saved_);
+        else
+            qunsetenv("http_proxy");
+    }
+    ProxyVariable(const ProxyVariable&) = delete;
+    ProxyVariable& operator=(const ProxyVariable&) = delete;
+
+private:
+    QByteArray saved_;
+    bool hadOne_;
+};
 
 SearchLimits limits(int maxResults, int maxPosition, int threads, int minPageRank, int minLinks) {
     return {maxResults, maxPosition, threads, minPageRank, minLinks};
@@ -251,7 +289,7 @@ TEST_F(ResultsWindow, OpeningAReportDuringASearchStopsItFirst) {
     {
         ScriptedPrompts prompts; // no "Collection Complete" message
         prompts.Expect({u"Would you like to save your changes to this report?"_s,
-                        u"Save Changes?"_s, Icon::Question, Buttons::YesNo, Answer::Yes},
+                        u"Save Changes?"_s, Icon::Question, Buttons::YesNoCancel, Answer::Yes},
                        Answer::No);
         prompts.ExpectFile({filedialogs::Kind::Open,
                             u"Select Report to Load"_s,
@@ -327,10 +365,76 @@ TEST_F(ResultsWindow, ACrawlerThatDiesIsReportedAndTheSearchGoesOnWithoutIt) {
              u"Crawler Stopped"_s, Icon::Exclamation},
             Answer::Ok);
         prompts.Expect(kComplete, Answer::Ok);
+        prompts.Expect(notRead(1, 2, u"the child crashed"_s), Answer::Ok);
         ASSERT_EQ(::kill(crawlers.first(), SIGKILL), 0);
         ASSERT_TRUE(waitForTheEnd(10s));
     }
     EXPECT_TRUE(WaitUntil([] { return crawlerProcesses().isEmpty(); }, 5s));
+}
+
+TEST_F(ResultsWindow, ASearchEndingWithEveryCrawlerLostSaysWhichPagesWereNotRead) {
+    SimWeb web(scenario(kSlowSearch));
+    web.useAsSystemProxy();
+    search(u"red\nblue"_s, limits(100, 100, 1, 3, 10));
+    ASSERT_TRUE(WaitUntil([&] { return web.requests().size() == 1; }));
+    const QList<pid_t> crawlers = crawlerProcesses();
+    ASSERT_EQ(crawlers.size(), 1);
+    ScriptedPrompts prompts;
+    prompts.Expect({u"A crawler stopped working: the child crashed (it was searching page 1 of "
+                    u"\"red\")\n\nNo crawler is left, so the search has ended."_s,
+                    u"Crawler Stopped"_s, Icon::Exclamation},
+                   Answer::Ok);
+    prompts.Expect(notRead(2, 2, u"the child crashed"_s), Answer::Ok);
+    ASSERT_EQ(::kill(crawlers.first(), SIGKILL), 0);
+    ASSERT_TRUE(waitForTheEnd(10s));
+}
+
+// A search with no way to the web: its completion is followed by what could not be read.
+TEST_F(ResultsWindow, AnOfflineSearchSaysThatNoPageCouldBeRead) {
+    SimWeb refusing(scenario(R"({"sites": {"www.google.com": {"hostile": "reset"}}})"));
+    const struct {
+        const char* name;
+        QString proxy;
+        QString reason;
+    } cases[] = {
+        {"the search host resets", refusing.proxyUrl(), u"www.google.com: Connection closed"_s},
+        {"no network", u"http://127.0.0.1:%1"_s.arg(closedPort()),
+         u"www.google.com: Connection refused"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProxyVariable proxy(c.proxy);
+        window_ = std::make_unique<frmMain>();
+        window_->SetCrawlerProgram(QStringLiteral(FERNWICK_PROGRAM));
+        window_->show();
+        ScriptedPrompts prompts;
+        prompts.Expect(kComplete, Answer::Ok);
+        prompts.Expect(notRead(3, 3, c.reason), Answer::Ok);
+        search(u"red\nblue\ngreen"_s, limits(100, 100, 2, 3, 10));
+        ASSERT_TRUE(waitForTheEnd());
+        EXPECT_EQ(window_->grdResults()->ItemCount(), 0);
+    }
+}
+
+TEST_F(ResultsWindow, TheCollectingPanelCountsTheResultPagesSearched) {
+    SimWeb web(scenario(R"({"delay_ms": 700})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    auto* progress = window_->findChild<QLabel*>(u"lblProgress"_s);
+    ASSERT_NE(progress, nullptr);
+    search(u"red\nblue"_s, limits(100, 200, 1, 3, 10));
+    EXPECT_EQ(progress->text(), u"0 of 4 result pages searched"_s);
+    QStringList seen{progress->text()};
+    ASSERT_TRUE(WaitUntil([&] {
+        if (seen.constLast() != progress->text())
+            seen << progress->text();
+        return !window_->IsCollecting();
+    }));
+    EXPECT_EQ(seen,
+              (QStringList{u"0 of 4 result pages searched"_s, u"1 of 4 result pages searched"_s,
+                           u"2 of 4 result pages searched"_s, u"3 of 4 result pages searched"_s,
+                           u"4 of 4 result pages searched"_s}));
 }
 
 } // namespace

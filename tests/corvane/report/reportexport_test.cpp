@@ -125,6 +125,42 @@ TEST_F(ReportExportTest, HtmlEscapesMarkupInEveryValue) {
     EXPECT_EQ(readBytes(file), expected("hostile.htm"));
 }
 
+TEST(ReportExportLinkTest, OnlyWebAndMailAddressesBecomeLinks) {
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {u"http://www.a.example/"_s, u"http://www.a.example/"_s},
+        {u"HTTPS://www.a.example/x"_s, u"HTTPS://www.a.example/x"_s},
+        {u"mailto:me@a.example"_s, u"mailto:me@a.example"_s},
+        {u"www.mygarden.example"_s, u"http://www.mygarden.example"_s},
+        {u"www.a.example:8080/x"_s, u"http://www.a.example:8080/x"_s},
+        {u"java\tscript:alert(1)"_s, u"http://java\tscript:alert(1)"_s},
+        {u"javascript:alert(1)"_s, std::nullopt},
+        {u"JavaScript:alert(1)"_s, std::nullopt},
+        {u"data:text/html,<script>alert(1)</script>"_s, std::nullopt},
+        {u"file:///etc/passwd"_s, std::nullopt},
+        {u"ftp://files.example/"_s, std::nullopt},
+    };
+    for (const auto& [url, target] : cases)
+        EXPECT_EQ(reportexport::LinkTarget(url), target) << url.toStdString();
+}
+
+TEST_F(ReportExportTest, HtmlLinksOnlySafeAddressesAndDeclaresUtf8) {
+    ReportItem script = kRows[0];
+    script.URL = u"javascript:alert('x')"_s;
+    ReportItem bare = kRows[0];
+    bare.URL = u"www.mygarden.example"_s;
+    bare.LinkedOn.clear();
+    const QString file = path(u"report.htm"_s);
+    reportexport::Write(file, Format::Html, kRowsTitle, {script, bare});
+    const QByteArray html = readBytes(file);
+    EXPECT_TRUE(html.contains(
+        "<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"));
+    EXPECT_TRUE(html.contains("<font face=\"Arial\">javascript:alert('x')&nbsp;"
+                              "http://www.garden-tools.example/links.html<br></font></td>"));
+    EXPECT_FALSE(html.contains("href=\"javascript"));
+    EXPECT_TRUE(html.contains("<a href=\"http://www.mygarden.example\">www.mygarden.example</a>"
+                              "&nbsp;</font></td>"));
+}
+
 TEST(ReportExportFormatTest, OnlyANameEndingInHtmIsHtml) {
     const std::pair<QString, Format> cases[] = {
         {u"/home/a/report.htm"_s, Format::Html},
