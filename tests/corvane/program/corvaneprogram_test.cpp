@@ -3,6 +3,7 @@
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/program/corvaneprogram.h"
+#include "corvane/report/reportfile.h"
 #include "qtprinters.h"
 #include "support/savedreport.h"
 #include "support/scriptedprompts.h"
