@@ -131,6 +131,11 @@ TEST_F(HostileCrawlers, ACrawlerThatFallsSilentIsReportedAsLost) {
                     u"No crawler is left, so the search has ended."_s,
                     u"Crawler Stopped"_s, Icon::Exclamation},
                    Answer::Ok);
+    prompts.Expect({u"1 of 1 result pages could not be read in full, so sites may be missing "
+                    u"from the results.\n\nThe first reason: the crawler gave no sign of life "
+                    u"for 12 s"_s,
+                    u"Search Incomplete"_s, Icon::Exclamation},
+                   Answer::Ok);
     searchWithFault("silent", u"red"_s, 100, 1);
     ASSERT_TRUE(waitForTheEnd(60s));
     EXPECT_EQ(grid_->ItemCount(), 0);
