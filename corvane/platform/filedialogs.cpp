@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <utility>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace filedialogs {
 namespace {
@@ -66,10 +69,13 @@ public:
         const QString extension =
             suffixByFilter_ ? FilterExtension(selectedNameFilter()) : QString();
         const QStringList chosen = selectedFiles();
-        if (!extension.isEmpty() && chosen.size() == 1) {
+        auto* nameBox = findChild<QLineEdit*>(u"fileNameEdit"_s);
+        if (!extension.isEmpty() && chosen.size() == 1 && nameBox != nullptr) {
             const QFileInfo file(chosen.constFirst());
+            // Written into the name box: selectFile leaves the box alone while it has the
+            // focus, as it has after the user typed into it.
             if (!file.isDir() && file.suffix().isEmpty())
-                selectFile(file.filePath() + u'.' + extension);
+                nameBox->setText(nameBox->text() + u'.' + extension);
         }
         QFileDialog::accept();
     }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -120,7 +121,8 @@ TEST_F(FileDialogTest, ANameWithoutExtensionGetsTheOneOfTheSelectedFilter) {
         SCOPED_TRACE(c.typed.toStdString() + " with " + c.filter.toStdString());
         const WhenModal<QFileDialog> accept([&](QFileDialog& dialog) {
             dialog.selectNameFilter(c.filter);
-            dialog.selectFile(c.typed);
+            // Typed into the name box, as a user does (selectFile leaves a focused box alone).
+            dialog.findChild<QLineEdit*>(u"fileNameEdit"_s)->setText(c.typed);
             Accept(dialog);
         });
         EXPECT_EQ(filedialogs::Ask(nullptr, exportReport), PathOf(c.expected));

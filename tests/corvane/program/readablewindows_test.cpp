@@ -3,6 +3,9 @@
 // A new window joins the walk with one line in Windows() below.
 #include "corvane/linkpages/frmlinkpage.h"
 #include "corvane/linkpages/frmtemplateeditor.h"
+#include "corvane/outreach/frmeditmails.h"
+#include "corvane/outreach/frmmailconfig.h"
+#include "corvane/outreach/frmsendmail.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/report/frmabout.h"
@@ -72,6 +75,9 @@ const std::vector<std::pair<const char*, std::function<Shown()>>>& Windows() {
         {"frmAbout", plain<frmAbout>},
         {"frmLinkPage", dialogOf<frmLinkPage>},
         {"frmTemplateEditor", plain<frmTemplateEditor>},
+        {"frmMailConfig", dialogOf<frmMailConfig>},
+        {"frmEditMails", plain<frmEditMails>},
+        {"frmSendMail", dialogOf<frmSendMail>},
     };
     return windows;
 }
