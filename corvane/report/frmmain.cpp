@@ -754,11 +754,16 @@ void frmMain::dealAndComplete() {
             const bool working = crawler->Working();
             if (generation != generation_)
                 return; // the collection ended meanwhile
+            // A crawler lost during the call has not finished its page: its stop reports it.
+            if (Crawlers[i].crawler == nullptr || !crawler->LostReason().isEmpty())
+                continue;
             if (!working) {
                 if (Crawlers[i].page) {
                     const QString failure = crawler->FailureReason();
                     if (generation != generation_)
                         return;
+                    if (Crawlers[i].crawler == nullptr || !crawler->LostReason().isEmpty())
+                        continue;
                     pageSearched(Crawlers[i], failure);
                 }
                 StartNextJob(i);
