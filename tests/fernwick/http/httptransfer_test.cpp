@@ -246,6 +246,13 @@ TEST_F(HttpTransferTest, AHandlerCanWaitForItsOwnNextTransfer) {
     EXPECT_EQ(order, (QStringList{u"arrived"_s, u"one\ntwo\n\nthree\n"_s, u"handler done"_s}));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks in its quarantine: the peak says nothing of ours.
+constexpr bool kPeakMemoryIsOurs = false;
+#else
+constexpr bool kPeakMemoryIsOurs = true;
+#endif
+
 // A 1 GB chunked body is read no further than the body cap, and memory stays near it:
 // the network is not read ahead of the body into an unbounded buffer.
 TEST(HttpTransferMemory, AnEndlessBodyCostsNoMoreMemoryThanTheCap) {
@@ -266,5 +273,7 @@ TEST(HttpTransferMemory, AnEndlessBodyCostsNoMoreMemoryThanTheCap) {
     RecordProperty("peak_growth_kib", int(grown));
     std::printf("peak memory growth for a 1 GB body: %lld KiB\n", grown);
     // The body itself and its decoding may take a few times the cap, never the whole body.
-    EXPECT_LT(grown, 4 * TransferLimits{}.maxBodyBytes / 1024);
+    if (kPeakMemoryIsOurs) {
+        EXPECT_LT(grown, 4 * TransferLimits{}.maxBodyBytes / 1024);
+    }
 }
