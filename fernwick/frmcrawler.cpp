@@ -26,7 +26,8 @@ void reportError(const char* where, const std::exception& error) {
 } // namespace
 
 frmCrawler::frmCrawler(CrawlerObject& ownerCrawler, const GoogleRankLibrary& rankLibrary)
-    : OwnerCrawler(ownerCrawler), rankLibrary_(rankLibrary) {
+    : OwnerCrawler(ownerCrawler), rankLibrary_(rankLibrary), robots_(UserAgent), httpOut_(robots_),
+      httpVerifyLink_(robots_) {
     for (QTimer* timer : {&tmrNextGet_, &tmrNextPage_}) {
         timer->setInterval(TimerInterval);
         timer->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 25 ms early
@@ -35,10 +36,13 @@ frmCrawler::frmCrawler(CrawlerObject& ownerCrawler, const GoogleRankLibrary& ran
     connect(&tmrNextPage_, &QTimer::timeout, this, &frmCrawler::onNextPageTimer);
     connect(&http1_, &HttpTransfer::DocumentReceived, this, &frmCrawler::onHttp1Document);
     connect(&http1_, &HttpTransfer::TransferFailed, this, &frmCrawler::onHttp1Failed);
-    connect(&httpOut_, &HttpTransfer::DocumentReceived, this, &frmCrawler::onOutboundDocument);
-    connect(&httpOut_, &HttpTransfer::TransferFailed, this, &frmCrawler::onOutboundFailed);
-    connect(&httpVerifyLink_, &HttpTransfer::DocumentReceived, this, &frmCrawler::onVerifyDocument);
-    connect(&httpVerifyLink_, &HttpTransfer::TransferFailed, this, &frmCrawler::onVerifyFailed);
+    connect(&httpOut_, &PoliteTransfer::DocumentReceived, this, &frmCrawler::onOutboundDocument);
+    connect(&httpOut_, &PoliteTransfer::TransferFailed, this, &frmCrawler::onOutboundFailed);
+    connect(&httpVerifyLink_, &PoliteTransfer::DocumentReceived, this,
+            &frmCrawler::onVerifyDocument);
+    connect(&httpVerifyLink_, &PoliteTransfer::TransferFailed, this, &frmCrawler::onVerifyFailed);
+    for (PoliteTransfer* partnerPages : {&httpOut_, &httpVerifyLink_})
+        connect(partnerPages, &PoliteTransfer::RobotsRefused, this, &frmCrawler::onRobotsRefused);
 }
 
 frmCrawler::~frmCrawler() = default;
@@ -60,6 +64,7 @@ void frmCrawler::Unload() {
     http1_.Abort();
     httpOut_.Abort();
     httpVerifyLink_.Abort();
+    robots_.AbortFetches();
     lstURLs_.Clear();
     lstOutbound_.clear();
     txtLog_.Clear();
@@ -72,13 +77,15 @@ HttpTransfer& frmCrawler::http1() {
     return http1_;
 }
 
-HttpTransfer& frmCrawler::httpOut() {
+PoliteTransfer& frmCrawler::httpOut() {
     load();
+    httpOut_.SetRespectRobots(OwnerCrawler.Properties.RespectRobotsTxt);
     return httpOut_;
 }
 
-HttpTransfer& frmCrawler::httpVerifyLink() {
+PoliteTransfer& frmCrawler::httpVerifyLink() {
     load();
+    httpVerifyLink_.SetRespectRobots(OwnerCrawler.Properties.RespectRobotsTxt);
     return httpVerifyLink_;
 }
 
@@ -120,6 +127,13 @@ void frmCrawler::recordFailure(const QString& reason) {
 void frmCrawler::recordFailure(const char* what, const std::exception& error) {
     reportError(what, error);
     recordFailure(QString::fromUtf8(error.what()));
+}
+
+// A partner page skipped for its site's robots.txt is a page that could not be read; the
+// owner reads why.
+void frmCrawler::onRobotsRefused(const QString& reason) {
+    AddLog(reason);
+    recordFailure(reason);
 }
 
 void frmCrawler::AddLog(const QString& Ads) {

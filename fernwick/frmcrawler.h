@@ -2,6 +2,8 @@
 
 #include "crawlerlog.h"
 #include "fernwick/http/httptransfer.h"
+#include "fernwick/http/politetransfer.h"
+#include "fernwick/http/robotscache.h"
 #include "linkqueue.h"
 
 #include <QObject>
@@ -97,11 +99,13 @@ private:
     void onOutboundFailed();
     void onVerifyDocument(const QString& document);
     void onVerifyFailed();
+    void onRobotsRefused(const QString& reason);
 
     void load();
     HttpTransfer& http1();
-    HttpTransfer& httpOut();
-    HttpTransfer& httpVerifyLink();
+    // The two that read partner sites, respecting robots.txt when the crawl is asked to.
+    PoliteTransfer& httpOut();
+    PoliteTransfer& httpVerifyLink();
     QTimer& tmrNextGet();
     QTimer& tmrNextPage();
 
@@ -118,8 +122,9 @@ private:
     const GoogleRankLibrary& rankLibrary_;
     bool loaded_ = false;
     HttpTransfer http1_;
-    HttpTransfer httpOut_;
-    HttpTransfer httpVerifyLink_;
+    RobotsCache robots_; // kept for the life of the crawler object
+    PoliteTransfer httpOut_;
+    PoliteTransfer httpVerifyLink_;
     QTimer tmrNextGet_;
     QTimer tmrNextPage_;
     LinkQueue lstURLs_;

@@ -378,6 +378,7 @@ CRAWLER_PROPERTY(bool, CountOutbound, toBool)
 CRAWLER_PROPERTY(qint32, MaxDepth, toInt)
 CRAWLER_PROPERTY(bool, Working, toBool)
 CRAWLER_PROPERTY(bool, Stopped, toBool)
+CRAWLER_PROPERTY(bool, RespectRobotsTxt, toBool)
 #undef CRAWLER_PROPERTY
 
 #define CRAWLER_TEXT_PROPERTY(Name)                                                                \

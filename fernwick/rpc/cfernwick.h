@@ -76,6 +76,10 @@ public:
     // Why the last page could not be read in full; empty when it was (read-only in use).
     QString FailureReason();
     void SetFailureReason(const QString& value);
+    // Whether the pages of partner sites are read as their robots.txt allows (off
+    // unless set).
+    bool RespectRobotsTxt();
+    void SetRespectRobotsTxt(bool value);
 
     void StartLinkCrawl();
     void StartCrawl();

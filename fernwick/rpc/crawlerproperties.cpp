@@ -30,6 +30,7 @@ const Property kProperties[] = {
     {"Working", &CrawlerProperties::Working},
     {"Stopped", &CrawlerProperties::Stopped},
     {"FailureReason", &CrawlerProperties::FailureReason},
+    {"RespectRobotsTxt", &CrawlerProperties::RespectRobotsTxt},
 };
 
 const Member& find(const QString& name) {

@@ -24,6 +24,10 @@ struct CrawlerProperties {
     // read ("www.google.com: Connection refused"); empty when all of it was read. Set
     // by the crawler, for the owner to read once the page is complete.
     QString FailureReason;
+    // Read the pages of the sites screened or crawled as each site's robots.txt allows,
+    // with its crawl delay; off, the requests are those of a crawler that knows no
+    // robots.txt.
+    bool RespectRobotsTxt = false;
 
     // Every name, in the order of the interface.
     static const QStringList& Names();

@@ -50,13 +50,17 @@ Scenario (JSON; the comments are not part of it):
                 "delay_ms": 100,
                 "hostile": "reset"},
           "*": {"body": "any other path"}
-        }
+        },
+        "robots": "User-agent: *\nDisallow: /private/"   // served as /robots.txt
       },
       "www.google.com": {"hostile": "reset"}   // optional: the whole search host misbehaves
     }
   }
 
 Pages are looked up by path with query, then by path, then "*"; a missing page is 404.
+A site's /robots.txt is its "robots" entry: a text (sent as text/plain), or a page entry
+for its failure forms ({"status": 500}, {"hostile": "reset"}, ...); a site without one
+answers 404 there, whatever its "*" page says. A "/robots.txt" page in "pages" wins.
 A page listed under the search or page-rank host itself is served instead of the
 generated answer, and site-wide settings there (hostile, delay_ms, status, headers)
 apply to every generated answer of that host.
@@ -352,6 +356,18 @@ def rank_answer(scenario, query):
     return Answer(200, {"Content-Type": "text/plain"}, text.encode("utf-8"))
 
 
+def robots_page(site, path):
+    """The page that answers /robots.txt of a site: its "robots" entry, else a 404."""
+    if path != "/robots.txt" or "/robots.txt" in site.get("pages", {}):
+        return None
+    robots = site.get("robots")
+    if robots is None:
+        return {"status": 404, "body": "<html><body>Not Found</body></html>"}
+    if isinstance(robots, str):
+        return {"body": robots, "headers": {"Content-Type": "text/plain; charset=utf-8"}}
+    return robots
+
+
 def site_answer(page):
     if page is None:
         return html_answer("<html><body>Not Found</body></html>", 404)
@@ -387,7 +403,7 @@ def answer_for(scenario, url):
     host = (parts.hostname or "").lower()
     site = scenario.site(host)
     path = (parts.path or "/") + ("?" + parts.query if parts.query else "")
-    page = scenario.page(site, path)
+    page = (site is not None and robots_page(site, path)) or scenario.page(site, path)
     if host == SEARCH_HOST and page is None:
         answer, entry = search_answer(scenario, parts.query)
         layers = (site, entry)

@@ -2,6 +2,7 @@
 #include "qtprinters.h"
 #include "support/peakmemory.h"
 #include "support/simweb.h"
+#include "transferevents.h"
 
 #include <chrono>
 #include <cstdio>
@@ -48,40 +49,6 @@ TransferLimits testLimits() {
     limits.maxBodyBytes = 64 * 1024;
     return limits;
 }
-
-struct Event {
-    bool received = false;
-    QString text; // the document, or the failure reason
-    QString url;  // the final address of a document
-    int status = 0;
-};
-
-// Records every event of one transfer component.
-class EventLog {
-public:
-    explicit EventLog(HttpTransfer& http) {
-        QObject::connect(&http, &HttpTransfer::DocumentReceived,
-                         [this](const QString& document, const QString& url) {
-                             events.push_back({true, document, url, 0});
-                         });
-        QObject::connect(&http, &HttpTransfer::TransferFailed,
-                         [this](int status, const QString& reason) {
-                             events.push_back({false, reason, QString(), status});
-                         });
-    }
-    // Pumps events until `count` events have come or the wait is over.
-    bool waitFor(std::size_t count, std::chrono::milliseconds wait = 8s) {
-        QElapsedTimer clock;
-        clock.start();
-        while (events.size() < count && clock.elapsed() < wait.count()) {
-            QEventLoop loop;
-            QTimer::singleShot(20ms, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return events.size() >= count;
-    }
-    std::vector<Event> events;
-};
 
 void pumpFor(std::chrono::milliseconds time) {
     QEventLoop loop;
