@@ -41,8 +41,8 @@ frmCrawler::frmCrawler(CrawlerObject& ownerCrawler, const GoogleRankLibrary& ran
     connect(&httpVerifyLink_, &PoliteTransfer::DocumentReceived, this,
             &frmCrawler::onVerifyDocument);
     connect(&httpVerifyLink_, &PoliteTransfer::TransferFailed, this, &frmCrawler::onVerifyFailed);
-    for (PoliteTransfer* partnerPages : {&httpOut_, &httpVerifyLink_})
-        connect(partnerPages, &PoliteTransfer::RobotsRefused, this, &frmCrawler::onRobotsRefused);
+    connect(&httpOut_, &PoliteTransfer::RobotsRefused, this, &frmCrawler::AddLog);
+    connect(&httpVerifyLink_, &PoliteTransfer::RobotsRefused, this, &frmCrawler::onRobotsRefused);
 }
 
 frmCrawler::~frmCrawler() = default;
@@ -129,8 +129,9 @@ void frmCrawler::recordFailure(const char* what, const std::exception& error) {
     recordFailure(QString::fromUtf8(error.what()));
 }
 
-// A partner page skipped for its site's robots.txt is a page that could not be read; the
-// owner reads why.
+// A page of the verification crawl skipped for its site's robots.txt is a page that could
+// not be read; the owner reads why. (An outbound count skipped so is only logged: it
+// counts 0 as any page that cannot be had, and the result page itself was read in full.)
 void frmCrawler::onRobotsRefused(const QString& reason) {
     AddLog(reason);
     recordFailure(reason);

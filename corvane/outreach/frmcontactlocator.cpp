@@ -1,11 +1,14 @@
 #include "frmcontactlocator.h"
 
 #include "corvane/app/modmain.h"
+#include "corvane/app/robotssetting.h"
 #include "corvane/outreach/frmsendmail.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/report/frmmain.h"
 #include "fernwick/http/httptransfer.h"
+#include "fernwick/http/politetransfer.h"
+#include "fernwick/http/robotscache.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -94,14 +97,15 @@ frmContactLocator::frmContactLocator(frmMain& results) : QDialog(&results), resu
     tmrDots_ = new QTimer(this);
     tmrDots_->setObjectName(u"tmrDots"_s);
     tmrDots_->setInterval(1000);
-    httpContact_ = new HttpTransfer(this);
+    robots_ = new RobotsCache(HttpTransfer::BrowserUserAgent(), {}, this);
+    httpContact_ = new PoliteTransfer(*robots_, this);
     httpContact_->setObjectName(u"httpContact"_s);
     httpContact_->SetUserAgent(HttpTransfer::BrowserUserAgent());
 
     connect(tmrNext_, &QTimer::timeout, this, &frmContactLocator::nextPageTick);
     connect(tmrDots_, &QTimer::timeout, this, &frmContactLocator::showDots);
-    connect(httpContact_, &HttpTransfer::DocumentReceived, this, &frmContactLocator::pageArrived);
-    connect(httpContact_, &HttpTransfer::TransferFailed, this, &frmContactLocator::pageSkipped);
+    connect(httpContact_, &PoliteTransfer::DocumentReceived, this, &frmContactLocator::pageArrived);
+    connect(httpContact_, &PoliteTransfer::TransferFailed, this, &frmContactLocator::pageSkipped);
     connect(cmdStop_, &QPushButton::clicked, this, &frmContactLocator::stopCollecting);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(lstContact_, &LynxGrid::DblClick, this, &frmContactLocator::contactDoubleClicked);
@@ -126,6 +130,7 @@ void frmContactLocator::startCollecting() {
     NextIndex = 0;
     PagesScanned = 0;
     finder_ = std::make_unique<ContactFinder>(StartURL);
+    httpContact_->SetRespectRobots(RespectRobotsTxt());
     tmrNext_->start();
 }
 
@@ -163,8 +168,8 @@ void frmContactLocator::pageArrived(const QString& document) {
     tmrNext_->start();
 }
 
-// A page that cannot be had (refused, timed out, an error status, too large) is passed
-// over like a page with nothing on it.
+// A page that cannot be had (refused, timed out, an error status, too large, not allowed
+// by the site's robots.txt) is passed over like a page with nothing on it.
 void frmContactLocator::pageSkipped() {
     pageArrived({});
 }

@@ -7,8 +7,9 @@
 #include <QString>
 
 class frmMain;
-class HttpTransfer;
 class LynxGrid;
+class PoliteTransfer;
+class RobotsCache;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -55,7 +56,8 @@ private:
     QLabel* lblScanned_;
     QTimer* tmrNext_;
     QTimer* tmrDots_;
-    HttpTransfer* httpContact_;
+    RobotsCache* robots_;
+    PoliteTransfer* httpContact_;
 
     std::unique_ptr<ContactFinder> finder_;
     QString CurrentPageURL;

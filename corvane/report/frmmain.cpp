@@ -2,6 +2,7 @@
 
 #include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
+#include "corvane/app/robotssetting.h"
 #include "corvane/platform/filedialogs.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
@@ -636,6 +637,7 @@ void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits
     progress_ = CollectionProgress(pool_.PagesLeft());
     lblProgress_->setText(progress_.ProgressText());
     limits_ = limits;
+    respectRobots_ = RespectRobotsTxt();
     picCollecting_->show();
     picCollecting_->raise();
     tmrDots_->start();
@@ -674,6 +676,7 @@ void frmMain::StartNextJob(std::size_t index) {
         [&](cFernwick& c) { c.SetMinLinks(limits_.minLinks); },
         [&](cFernwick& c) { c.SetMinPageRank(limits_.minPageRank); },
         [&](cFernwick& c) { c.SetCountOutbound(page->countOutbound); },
+        [&](cFernwick& c) { c.SetRespectRobotsTxt(respectRobots_); },
         [](cFernwick& c) { c.StartCrawl(); },
     };
     for (const auto& step : steps) {

@@ -162,6 +162,7 @@ private:
     JobPool pool_;
     CollectionProgress progress_;
     SearchLimits limits_;
+    bool respectRobots_ = true; // the setting as the collection started
     bool collecting_ = false;
     bool JobsExhausted = false;
     int DotCount = 0;

@@ -1,5 +1,6 @@
 #include "frmlinkvalidate.h"
 
+#include "corvane/app/robotssetting.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/report/frmmain.h"
@@ -116,6 +117,8 @@ frmLinkValidate::frmLinkValidate(frmMain& owner) : QDialog(&owner), owner_(owner
     crawler_ = std::make_unique<cFernwick>(owner.CrawlerProgram());
     crawler_->SetOwnerForm(this);
     crawler_->SetMaxDepth(10);
+    if (crawler_)
+        crawler_->SetRespectRobotsTxt(RespectRobotsTxt());
 }
 
 frmLinkValidate::~frmLinkValidate() = default;

@@ -2,6 +2,7 @@
 // the end after more than ten contact methods, pages that fail, stopping during a fetch
 // and between two pages (Stop, Esc, the close box, the Close button), double-clicking the
 // rows, and opening the window from the results window.
+#include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
 #include "corvane/outreach/frmcontactlocator.h"
 #include "corvane/outreach/frmsendmail.h"
@@ -9,6 +10,7 @@
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/report/frmmain.h"
 #include "corvane/report/reportfile.h"
+#include "corvane/robotstxtsetting.h"
 #include "fernwick/http/httptransfer.h"
 #include "qtprinters.h"
 #include "support/scriptedprompts.h"
@@ -24,6 +26,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -106,6 +109,8 @@ protected:
         return urls;
     }
 
+    // The pages asked for here are those of a locator that knows no robots.txt.
+    RobotsTxtSetting robots_{false};
     std::unique_ptr<frmMain> results_;
     std::unique_ptr<frmContactLocator> locator_;
 };
@@ -181,6 +186,67 @@ TEST_F(ContactLocator, APageThatCannotBeHadIsPassedOver) {
     EXPECT_EQ(label("lblScanned"), u"Pages Scanned: 6"_s);
     EXPECT_EQ(label("Label1"), u"Scan Complete..."_s);
 }
+
+// The setting as the user leaves it (absent: on) and turned off: on, the site's
+// robots.txt is read first and a page it disallows is passed over unread, as a page that
+// cannot be had; off, every page is read.
+struct RobotsWay {
+    const char* name;
+    const char* setting; // the text in the settings file, or null for none
+    QStringList requested;
+    Rows rows;
+};
+
+void PrintTo(const RobotsWay& way, std::ostream* os) {
+    *os << way.name;
+}
+
+const RobotsWay kRobotsWays[] = {
+    {"OnWhenAbsent",
+     nullptr,
+     {kStart + u"robots.txt"_s, kStart, kStart + u"about.html"_s},
+     {{u"Email"_s, u"info@shop.example"_s}, {u"Web"_s, kStart + u"private/contact.html"_s}}},
+    {"On",
+     "True",
+     {kStart + u"robots.txt"_s, kStart, kStart + u"about.html"_s},
+     {{u"Email"_s, u"info@shop.example"_s}, {u"Web"_s, kStart + u"private/contact.html"_s}}},
+    {"Off",
+     "False",
+     {kStart, kStart + u"private/contact.html"_s, kStart + u"about.html"_s},
+     {{u"Email"_s, u"owner@shop.example"_s},
+      {u"Email"_s, u"info@shop.example"_s},
+      {u"Web"_s, kStart + u"private/contact.html"_s}}},
+};
+
+class RobotsTxt : public ContactLocator, public testing::WithParamInterface<RobotsWay> {};
+
+TEST_P(RobotsTxt, ThePagesTheSiteDisallowsArePassedOverUnreadWhileTheSettingIsOn) {
+    const RobotsWay& way = GetParam();
+    // The fixture turned the setting off; here it is as the case says.
+    OpenSettings()->remove(u"RespectRobotsTxt"_s);
+    if (way.setting != nullptr)
+        OpenSettings()->setValue(u"RespectRobotsTxt"_s, QString::fromLatin1(way.setting));
+    SimWeb web(scenario(R"({"sites": {"www.shop.example": {
+        "robots": "User-agent: *\nDisallow: /private/",
+        "pages": {
+          "/": {"body": "<p><a href=private/contact.html>Contact</a> <a href=about.html>About</a>"},
+          "/private/contact.html": {"body": "<p><a href=mailto:owner@shop.example>"},
+          "/about.html": {"body": "<p><a href=mailto:info@shop.example>"}}}}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    open();
+    ASSERT_TRUE(waitForPrompts(prompts, 1));
+    EXPECT_EQ(requested(web), way.requested);
+    EXPECT_EQ(rows(), way.rows);
+    EXPECT_EQ(label("lblScanned"), u"Pages Scanned: 3"_s);
+    EXPECT_EQ(label("Label1"), u"Scan Complete..."_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RobotsTxt, testing::ValuesIn(kRobotsWays),
+                         [](const testing::TestParamInfo<RobotsWay>& each) {
+                             return std::string(each.param.name);
+                         });
 
 // Each way of stopping, pressed while a page is on its way: the page still arrives, is
 // not examined, and ends the collection.

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -435,6 +436,50 @@ TEST_F(ResultsWindow, TheCollectingPanelCountsTheResultPagesSearched) {
               (QStringList{u"0 of 4 result pages searched"_s, u"1 of 4 result pages searched"_s,
                            u"2 of 4 result pages searched"_s, u"3 of 4 result pages searched"_s,
                            u"4 of 4 result pages searched"_s}));
+}
+
+// The crawlers read each result site as its robots.txt asks unless the setting is off:
+// the page the site disallows goes uncounted (0 links out) and is never asked for.
+TEST_F(ResultsWindow, TheCrawlersRespectRobotsTxtUnlessTheSettingIsOff) {
+    SimWeb web(scenario(R"({
+      "search": {"red": {"results": [{"url": "http://www.a.example/"}]}},
+      "sites": {"www.a.example": {"rank": 5, "links": 50, "robots": "User-agent: *\nDisallow: /",
+        "pages": {"/": {"body": "<p><a href=\"http://www.b.example/\">b</a>"}}}}})"));
+    web.useAsSystemProxy();
+    const struct {
+        const char* name;
+        const char* setting; // null: absent
+        QString linksOut;
+        QStringList siteRequests;
+    } cases[] = {
+        {"absent", nullptr, u"0"_s, {u"http://www.a.example/robots.txt"_s}},
+        {"off", "False", u"1"_s, {u"http://www.a.example/"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = std::size_t(web.requests().size());
+        OpenSettings()->remove(u"RespectRobotsTxt"_s);
+        if (c.setting != nullptr)
+            OpenSettings()->setValue(u"RespectRobotsTxt"_s, QString::fromLatin1(c.setting));
+        window_ = std::make_unique<frmMain>();
+        window_->SetCrawlerProgram(QStringLiteral(FERNWICK_PROGRAM));
+        window_->show();
+        ScriptedPrompts prompts;
+        prompts.Expect(kComplete, Answer::Ok);
+        window_->StartJobs(BuildJobs(u"red"_s, 100, true), limits(100, 100, 1, 3, 10));
+        ASSERT_TRUE(waitForTheEnd());
+        ASSERT_EQ(window_->grdResults()->ItemCount(), 1);
+        EXPECT_EQ(window_->grdResults()->CellText(0, frmMain::ColLinksOut), c.linksOut);
+        QStringList siteRequests;
+        const QList<QJsonObject> requests = web.requests();
+        for (std::size_t i = before; i < std::size_t(requests.size()); ++i) {
+            const QString url = requests[qsizetype(i)]["url"].toString();
+            if (url.startsWith(u"http://www.a.example/"_s))
+                siteRequests << url;
+        }
+        EXPECT_EQ(siteRequests, c.siteRequests);
+    }
+    OpenSettings()->remove(u"RespectRobotsTxt"_s);
 }
 
 } // namespace

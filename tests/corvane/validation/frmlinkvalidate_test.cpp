@@ -2,10 +2,12 @@
 // sites with real crawler processes against the simulated web: one row and its Save
 // Changes, a list of contacted or linked rows and what it writes into the report, the
 // commands' edge cases, closing during a scan, and a crawler that dies or cannot start.
+#include "corvane/app/appsettings.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/report/frmmain.h"
 #include "corvane/report/frmsetlinkback.h"
 #include "corvane/report/reportfile.h"
+#include "corvane/robotstxtsetting.h"
 #include "corvane/validation/attachvalidation.h"
 #include "corvane/validation/frmlinkvalidate.h"
 #include "qtprinters.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -160,6 +163,8 @@ protected:
     }
     bool requestedPage(const QString& address) const { return requested().contains(address); }
 
+    // The pages asked for here are those of a crawl that knows no robots.txt.
+    RobotsTxtSetting robots_{false};
     QTemporaryDir folder_;
     std::unique_ptr<SimWeb> web_;
     std::unique_ptr<frmMain> results_;
@@ -317,6 +322,42 @@ TEST_F(LinkValidation, SpiderContactedChecksEveryContactedRowAndWritesTheOutcome
                         }));
     EXPECT_TRUE(results_->Changed);
     EXPECT_TRUE(WaitUntil([] { return ChildProcesses(u"fernwick"_s).isEmpty(); }, 5s));
+}
+
+// The crawl reads the partner's robots.txt first unless the setting is off; a site
+// without one is read in full.
+TEST_F(LinkValidation, TheCrawlAsksForRobotsTxtFirstUnlessTheSettingIsOff) {
+    const struct {
+        const char* setting; // null: absent
+        QStringList requested;
+    } cases[] = {
+        {nullptr,
+         {u"http://new.example/robots.txt"_s, u"http://new.example/"_s,
+          u"http://new.example/friends"_s}},
+        {"False", {u"http://new.example/"_s, u"http://new.example/friends"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting != nullptr ? c.setting : "absent");
+        OpenSettings()->remove(u"RespectRobotsTxt"_s);
+        if (c.setting != nullptr)
+            OpenSettings()->setValue(u"RespectRobotsTxt"_s, QString::fromLatin1(c.setting));
+        web_.reset(); // a fresh simulated web, so that its log holds this case alone
+        SetUp();
+        load({item(u"Contacted"_s, u"http://new.example/"_s, u"5"_s)});
+        QStringList finished;
+        run("mnuSpiderContacted", [&](frmLinkValidate& window) {
+            ASSERT_TRUE(WaitUntil(
+                [&] { return part<QPushButton>(window, "cmdClose")->text() == u"Close"_s; }));
+            finished = listRows(window);
+            part<QPushButton>(window, "cmdClose")->click();
+        });
+        EXPECT_EQ(finished,
+                  QStringList{u"Good|http://new.example/|http://new.example/friends (PR: 3)"_s});
+        QStringList pages = requested();
+        pages.removeIf(
+            [](const QString& url) { return !url.startsWith(u"http://new.example/"_s); });
+        EXPECT_EQ(pages, c.requested);
+    }
 }
 
 TEST_F(LinkValidation, RevalidateKnownChecksLinkedRowsByTheirPageWithoutItsRank) {

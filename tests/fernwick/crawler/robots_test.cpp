@@ -1,7 +1,7 @@
 // A crawler process reading partner sites as their robots.txt asks, against the
 // simulated web: outbound counts and the verification crawl skip what the file
-// disallows (a page that could not be read, with the reason), keep its crawl delay and
-// read sites without a file in full; without RespectRobotsTxt the requests are those
+// disallows (a page that could not be read; the verification crawl says why), keep its
+// crawl delay and read sites without a file in full; without RespectRobotsTxt the requests are those
 // of a crawler that knows no robots.txt.
 #include "crawlertest.h"
 #include "qtprinters.h"
@@ -41,10 +41,11 @@ struct OutboundCase {
 };
 
 const OutboundCase kOutboundCases[] = {
+    // The result page itself was read in full: the crawl gives no reason for it.
     {"Respected",
      true,
      0,
-     u"http://www.b.example/robots.txt does not allow http://www.b.example/shop/"_s,
+     QString(),
      {u"http://www.a.example/robots.txt"_s, u"http://www.a.example/"_s,
       u"http://www.b.example/robots.txt"_s, u"http://www.c.example/robots.txt"_s,
       u"http://www.c.example/"_s}},
