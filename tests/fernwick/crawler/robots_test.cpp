@@ -1,8 +1,8 @@
 // A crawler process reading partner sites as their robots.txt asks, against the
 // simulated web: outbound counts and the verification crawl skip what the file
 // disallows (a page that could not be read; the verification crawl says why), keep its
-// crawl delay and read sites without a file in full; without RespectRobotsTxt the requests are those
-// of a crawler that knows no robots.txt.
+// crawl delay and read sites without a file in full; without RespectRobotsTxt the
+// requests are those of a crawler that knows no robots.txt.
 #include "crawlertest.h"
 #include "qtprinters.h"
 
