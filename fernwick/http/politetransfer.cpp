@@ -22,9 +22,10 @@ void PoliteTransfer::SetRespectRobots(bool respect) {
 }
 
 QString PoliteTransfer::DisallowedReason(const QUrl& page) {
+    // A password in the address stays out of the text, which is logged and shown.
     QUrl robots = page.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
     robots.setPath(u"/robots.txt"_s);
-    return u"%1 does not allow %2"_s.arg(robots.toString(), page.toString());
+    return u"%1 does not allow %2"_s.arg(robots.toString(), page.toString(QUrl::RemovePassword));
 }
 
 void PoliteTransfer::OpenURL(const QString& url) {

@@ -381,6 +381,38 @@ TEST_F(SimWebTest, PartnerPagesAnswerWithTheirStatusHeadersAndBytes) {
     }
 }
 
+// A site's /robots.txt is its "robots" entry, whatever its "*" page says; a page listed
+// under that path wins.
+TEST_F(SimWebTest, RobotsTxtIsTheSitesRobotsEntry) {
+    start(parseScenario(R"({"sites": {
+        "text.example": {"robots": "User-agent: *\nDisallow: /x", "pages": {"*": {"body": "any"}}},
+        "none.example": {"pages": {"*": {"body": "any page"}}},
+        "failing.example": {"robots": {"status": 500, "body": "down"}},
+        "listed.example": {"robots": "ignored", "pages": {"/robots.txt": {"body": "listed"}}}
+    }})"));
+    const struct {
+        QString url;
+        int status;
+        QByteArray body;
+        QByteArray contentType;
+    } cases[] = {
+        {u"http://text.example/robots.txt"_s, 200, "User-agent: *\nDisallow: /x",
+         "text/plain; charset=utf-8"},
+        {u"http://text.example/robots.txt?x=1"_s, 200, "any", "text/html; charset=utf-8"},
+        {u"http://none.example/robots.txt"_s, 404, "<html><body>Not Found</body></html>",
+         "text/html; charset=utf-8"},
+        {u"http://failing.example/robots.txt"_s, 500, "down", "text/html; charset=utf-8"},
+        {u"http://listed.example/robots.txt"_s, 200, "listed", "text/html; charset=utf-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const Transfer page = get(c.url);
+        EXPECT_EQ(page.status, c.status);
+        EXPECT_EQ(page.body, c.body);
+        EXPECT_EQ(page.header("Content-Type"), c.contentType);
+    }
+}
+
 TEST_F(SimWebTest, UnknownHostIsABadGateway) {
     start(parseScenario(ranksAndLinks));
     const Transfer page = get(u"http://www.nowhere.example/"_s);
