@@ -19,6 +19,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -664,24 +666,46 @@ TEST(SimWebProcess, BadScenarioFailsWithTheScriptsMessage) {
 TEST(SimWebProcess, SystemProxySendsTrafficThroughIt) {
     const QByteArray before = qgetenv("http_proxy");
     qputenv("no_proxy", "*");
+    qputenv("https_proxy", "http://127.0.0.1:1");
+    qputenv("CORVANE_EXTRA_CA_CERTS", "/nowhere.pem");
     {
         SimWeb web(parseScenario(R"({"sites": {"www.partner.example": {"pages": {
-            "/": {"body": "through the proxy"}}}}})"));
+            "/": {"body": "through the proxy"}}}}})"),
+                   SimWeb::Tls::On);
         web.useAsSystemProxy();
         EXPECT_EQ(qgetenv("http_proxy"), web.proxyUrl().toUtf8());
+        EXPECT_EQ(qgetenv("https_proxy"), web.proxyUrl().toUtf8());
+        EXPECT_EQ(qgetenv("CORVANE_EXTRA_CA_CERTS"), web.authorityFile().toUtf8());
         EXPECT_FALSE(qEnvironmentVariableIsSet("no_proxy"));
 
         QNetworkProxyFactory::setUseSystemConfiguration(true);
         QNetworkAccessManager manager;
         const Transfer page = fetch(manager, u"http://www.partner.example/"_s);
+        // The test authority, trusted here by hand, signed the tunnel's certificate.
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.setCaCertificates(QSslCertificate::fromPath(web.authorityFile()));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const Transfer securePage = fetch(manager, u"https://www.partner.example/"_s);
+        QSslConfiguration::setDefaultConfiguration(original);
         QNetworkProxyFactory::setUseSystemConfiguration(false);
         EXPECT_EQ(page.status, 200);
         EXPECT_EQ(page.body, "through the proxy");
-        ASSERT_EQ(web.requests().size(), 1);
+        EXPECT_EQ(securePage.status, 200) << int(securePage.error);
+        EXPECT_EQ(securePage.body, "through the proxy");
+        QStringList urls;
+        for (const QJsonObject& request : web.requests())
+            urls << request["url"].toString();
+        EXPECT_EQ(urls, (QStringList{u"http://www.partner.example/"_s,
+                                     u"https://www.partner.example/"_s}));
     }
     EXPECT_EQ(qgetenv("http_proxy"), before);
     EXPECT_EQ(qgetenv("no_proxy"), "*");
+    EXPECT_EQ(qgetenv("https_proxy"), "http://127.0.0.1:1");
+    EXPECT_EQ(qgetenv("CORVANE_EXTRA_CA_CERTS"), "/nowhere.pem");
     qunsetenv("no_proxy");
+    qunsetenv("https_proxy");
+    qunsetenv("CORVANE_EXTRA_CA_CERTS");
 }
 
 } // namespace
