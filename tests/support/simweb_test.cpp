@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -660,6 +661,53 @@ TEST(SimWebProcess, BadScenarioFailsWithTheScriptsMessage) {
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("\"sites\" must be an object"), std::string::npos)
             << error.what();
+    }
+}
+
+// CONNECT opens a TLS tunnel only with TLS on and to a host that answers https; inside,
+// requests are answered and logged by their https address, the port kept.
+TEST(SimWebProcess, ConnectOpensATlsTunnelOnlyWhereTheScenarioAllows) {
+    const QJsonObject scenario = parseScenario(R"({"sites": {
+        "www.partner.example": {"pages": {"/": {"body": "secret"}}},
+        "www.plain.example": {"https": false}}})");
+    const struct {
+        SimWeb::Tls tls;
+        const char* target;
+        QByteArray statusLine;
+    } cases[] = {
+        {SimWeb::Tls::Off, "www.partner.example:443", "HTTP/1.1 501 "},
+        {SimWeb::Tls::On, "www.plain.example:443", "HTTP/1.1 502 "},
+        {SimWeb::Tls::On, "www.partner.example:8443", "HTTP/1.1 200 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        SimWeb web(scenario, c.tls);
+        QSslSocket socket;
+        socket.connectToHost(u"127.0.0.1"_s, web.port());
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write("CONNECT " + QByteArray(c.target) + " HTTP/1.1\r\nHost: " + c.target +
+                     "\r\n\r\n");
+        QByteArray head;
+        while (!head.contains("\r\n\r\n") && socket.waitForReadyRead(4000))
+            head += socket.readAll();
+        EXPECT_TRUE(head.startsWith(c.statusLine)) << head.toStdString();
+        if (c.statusLine != "HTTP/1.1 200 ")
+            continue;
+        QSslConfiguration trusting = socket.sslConfiguration();
+        trusting.setCaCertificates(QSslCertificate::fromPath(web.authorityFile()));
+        socket.setSslConfiguration(trusting);
+        socket.setPeerVerifyName(u"www.partner.example"_s);
+        socket.startClientEncryption();
+        ASSERT_TRUE(socket.waitForEncrypted(4000)) << socket.errorString().toStdString();
+        EXPECT_EQ(socket.peerCertificate().subjectAlternativeNames().value(QSsl::DnsEntry),
+                  u"www.partner.example"_s);
+        socket.write("GET / HTTP/1.1\r\nHost: www.partner.example:8443\r\n\r\n");
+        QByteArray answer;
+        while (!answer.endsWith("secret") && socket.waitForReadyRead(4000))
+            answer += socket.readAll();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.toStdString();
+        ASSERT_EQ(web.requests().size(), 1);
+        EXPECT_EQ(web.requests()[0]["url"].toString(), u"https://www.partner.example:8443/"_s);
     }
 }
 
