@@ -432,27 +432,28 @@ def https_redirect(url):
 # ---- TLS ---------------------------------------------------------------------------------
 
 
+def import_cryptography():
+    """Only a run with TLS needs the cryptography module, and loading it takes a while."""
+    global x509, hashes, serialization, ec, ExtendedKeyUsageOID, NameOID
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+
+
 class Authority:
     """A certificate authority made for this run, and the certificates it signs for the
     hosts asked for through CONNECT (one TLS context per kind of certificate, kept)."""
 
     def __init__(self, folder):
-        # Only a TLS run needs the cryptography module.
-        from cryptography import x509
-        from cryptography.hazmat.primitives import hashes, serialization
-        from cryptography.hazmat.primitives.asymmetric import ec
-        from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
-
-        self.x509, self.hashes, self.NameOID = x509, hashes, NameOID
-        self.server_auth = ExtendedKeyUsageOID.SERVER_AUTH
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         self.key = ec.generate_private_key(ec.SECP256R1())
         # One key for every host's certificate: making a key per host buys a test nothing.
         self.host_key = ec.generate_private_key(ec.SECP256R1())
         self.host_key_pem = self.host_key.private_bytes(serialization.Encoding.PEM,
-                                              serialization.PrivateFormat.PKCS8,
-                                              serialization.NoEncryption())
+                                                        serialization.PrivateFormat.PKCS8,
+                                                        serialization.NoEncryption())
         name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "simweb test authority")])
         now = datetime.datetime.now(datetime.timezone.utc)
         self.certificate = (
@@ -469,26 +470,21 @@ class Authority:
             .add_extension(x509.SubjectKeyIdentifier.from_public_key(self.key.public_key()),
                            critical=False)
             .sign(self.key, hashes.SHA256()))
-        self.pem_path = os.path.join(folder, "ca.pem")
-        with open(self.pem_path, "wb") as file:
+        with open(os.path.join(folder, "ca.pem"), "wb") as file:
             file.write(self.certificate.public_bytes(serialization.Encoding.PEM))
-        self.serialization = serialization
         self.contexts = {}
         self.lock = threading.Lock()
 
     def context_for(self, host, options):
         """A server context with a certificate for host, as the site's "certificate"
         options ask: "expired", or made out to another "host"."""
-        name = str(options.get("host", host)).lower()
-        expired = bool(options.get("expired"))
+        key = (str(options.get("host", host)).lower(), bool(options.get("expired")))
         with self.lock:
-            key = (name, expired)
             if key not in self.contexts:
-                self.contexts[key] = self.make_context(name, expired)
+                self.contexts[key] = self.make_context(*key, len(self.contexts))
             return self.contexts[key]
 
-    def make_context(self, name, expired):
-        x509 = self.x509
+    def make_context(self, name, expired, number):
         now = datetime.datetime.now(datetime.timezone.utc)
         if expired:
             valid = (now - datetime.timedelta(days=30), now - datetime.timedelta(days=1))
@@ -500,19 +496,21 @@ class Authority:
             alt_name = x509.DNSName(name)
         certificate = (
             x509.CertificateBuilder()
-            .subject_name(x509.Name([x509.NameAttribute(self.NameOID.COMMON_NAME, name)]))
+            .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, name)]))
             .issuer_name(self.certificate.subject).public_key(self.host_key.public_key())
             .serial_number(x509.random_serial_number())
             .not_valid_before(valid[0]).not_valid_after(valid[1])
             .add_extension(x509.SubjectAlternativeName([alt_name]), critical=False)
             .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
-            .add_extension(x509.ExtendedKeyUsage([self.server_auth]), critical=False)
+            .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]),
+                           critical=False)
             .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(
                 self.key.public_key()), critical=False)
-            .sign(self.key, self.hashes.SHA256()))
-        path = os.path.join(self.folder, f"{name}{'-expired' if expired else ''}.pem")
+            .sign(self.key, hashes.SHA256()))
+        # Numbered, not named after the host: the name comes from the client.
+        path = os.path.join(self.folder, f"host-{number}.pem")
         with open(path, "wb") as file:
-            file.write(certificate.public_bytes(self.serialization.Encoding.PEM))
+            file.write(certificate.public_bytes(serialization.Encoding.PEM))
             file.write(self.host_key_pem)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(path)
@@ -753,7 +751,13 @@ def main():
         scenario = Scenario(data)
     except (OSError, ValueError) as error:
         sys.exit(f"simweb: cannot read scenario {args.scenario}: {error}")
-    authority = Authority(args.tls_folder) if args.tls_folder else None
+    authority = None
+    if args.tls_folder:
+        try:
+            import_cryptography()
+        except ImportError as error:
+            sys.exit(f"simweb: --tls-folder needs python3-cryptography: {error}")
+        authority = Authority(args.tls_folder)
     server = Server(args.port, scenario, RequestLog(args.log), authority)
     exit_when_stdin_closes()
     print(f"simweb listening on {server.server_address[1]}", flush=True)
