@@ -17,7 +17,10 @@ using RequestHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
 // Fetches web pages with GET. Every OpenURL ends in exactly one DocumentReceived or
 // TransferFailed, delivered on this object's thread from its event loop, also while a
 // handler of this same object waits in a nested event loop; Abort silences every
-// transfer in progress. The system proxy (http_proxy) is used.
+// transfer in progress. The system proxy is used (http_proxy; for https, https_proxy or
+// else http_proxy). https trusts the system's authorities and those named by
+// CORVANE_EXTRA_CA_CERTS (see TrustedAuthorities); a certificate that fails the checks
+// fails the transfer, with the reason.
 class HttpTransfer : public QObject {
     Q_OBJECT
 public:

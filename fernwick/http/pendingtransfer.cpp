@@ -1,10 +1,14 @@
 #include "pendingtransfer.h"
 
 #include "bodydecoder.h"
+#include "trustedauthorities.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -57,7 +61,17 @@ void PendingTransfer::Start(const QString& address) {
 void PendingTransfer::get(const QUrl& url) {
     url_ = url;
     body_.clear();
+    certificateErrors_.clear();
     QNetworkRequest request(url);
+    if (url.scheme().compare(u"https", Qt::CaseInsensitive) == 0) {
+        const TrustedAuthorities trusted = TrustedAuthorities::FromEnvironment();
+        if (!trusted.error.isEmpty()) {
+            // Reported from the event loop, like every other outcome.
+            QTimer::singleShot(0, this, [this, reason = trusted.error] { fail(0, reason); });
+            return;
+        }
+        request.setSslConfiguration(trusted.configuration);
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
@@ -74,6 +88,11 @@ void PendingTransfer::get(const QUrl& url) {
     connect(reply_, &QNetworkReply::metaDataChanged, this, &PendingTransfer::onMetaDataChanged);
     connect(reply_, &QNetworkReply::readyRead, this, &PendingTransfer::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &PendingTransfer::onFinished);
+    // Never ignored: the reply then fails, and the failure says why.
+    connect(reply_, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
+        for (const QSslError& error : errors)
+            certificateErrors_ << error.errorString();
+    });
     idle_.start(limits_.idleTimeout);
 }
 
@@ -111,7 +130,9 @@ void PendingTransfer::onFinished() {
         return;
     }
     if (reply_->error() != QNetworkReply::NoError && status == 0) {
-        fail(0, reply_->errorString());
+        fail(0, certificateErrors_.isEmpty() ? reply_->errorString()
+                                             : u"The certificate of %1 is not trusted: %2"_s.arg(
+                                                   url_.host(), certificateErrors_.join(u"; "_s)));
         return;
     }
     if (status < 200 || status > 299) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -45,6 +46,8 @@ private:
     QUrl url_;
     QByteArray body_;
     int redirects_ = 0;
+    // Why the peer's certificate was refused, when it was.
+    QStringList certificateErrors_;
     QTimer idle_;
     QTimer total_;
 };

@@ -12,11 +12,12 @@ namespace {
 constexpr int startTimeoutMs = 10000;
 constexpr int exitTimeoutMs = 3000;
 
-const QByteArray proxyVariables[] = {"http_proxy", "no_proxy", "NO_PROXY"};
+const QByteArray proxyVariables[] = {"http_proxy", "https_proxy", "no_proxy", "NO_PROXY",
+                                     "CORVANE_EXTRA_CA_CERTS"};
 
 } // namespace
 
-SimWeb::SimWeb(const QJsonObject& scenario) {
+SimWeb::SimWeb(const QJsonObject& scenario, Tls tls) {
     if (!folder_.isValid())
         fail(QStringLiteral("cannot create a temporary folder: ") + folder_.errorString());
     const QString scenarioPath = folder_.filePath(QStringLiteral("scenario.json"));
@@ -28,8 +29,14 @@ SimWeb::SimWeb(const QJsonObject& scenario) {
     file.close();
 
     process_.setProgram(QStringLiteral(SIMWEB_PYTHON));
-    process_.setArguments({scriptPath(), QStringLiteral("--scenario"), scenarioPath,
-                           QStringLiteral("--log"), logPath_});
+    QStringList arguments{scriptPath(), QStringLiteral("--scenario"), scenarioPath,
+                          QStringLiteral("--log"), logPath_};
+    if (tls == Tls::On) {
+        const QString tlsFolder = folder_.filePath(QStringLiteral("tls"));
+        arguments << QStringLiteral("--tls-folder") << tlsFolder;
+        authorityFile_ = tlsFolder + QStringLiteral("/ca.pem");
+    }
+    process_.setArguments(arguments);
     process_.start();
     if (!process_.waitForStarted(startTimeoutMs))
         fail(QStringLiteral("cannot run ") + process_.program() + QStringLiteral(": ") +
@@ -60,6 +67,10 @@ QNetworkProxy SimWeb::proxy() const {
     return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port_);
 }
 
+QString SimWeb::authorityFile() const {
+    return authorityFile_;
+}
+
 QList<QJsonObject> SimWeb::requests() const {
     QList<QJsonObject> result;
     QFile log(logPath_);
@@ -83,6 +94,9 @@ void SimWeb::useAsSystemProxy() {
         }
     }
     qputenv("http_proxy", proxyUrl().toUtf8());
+    qputenv("https_proxy", proxyUrl().toUtf8());
+    if (!authorityFile_.isEmpty())
+        qputenv("CORVANE_EXTRA_CA_CERTS", authorityFile_.toUtf8());
     qunsetenv("no_proxy");
     qunsetenv("NO_PROXY");
 }

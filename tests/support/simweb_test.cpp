@@ -19,6 +19,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -661,27 +664,96 @@ TEST(SimWebProcess, BadScenarioFailsWithTheScriptsMessage) {
     }
 }
 
+// CONNECT opens a TLS tunnel only with TLS on and to a host that answers https; inside,
+// requests are answered and logged by their https address, the port kept.
+TEST(SimWebProcess, ConnectOpensATlsTunnelOnlyWhereTheScenarioAllows) {
+    const QJsonObject scenario = parseScenario(R"({"sites": {
+        "www.partner.example": {"pages": {"/": {"body": "secret"}}},
+        "www.plain.example": {"https": false}}})");
+    const struct {
+        SimWeb::Tls tls;
+        const char* target;
+        QByteArray statusLine;
+    } cases[] = {
+        {SimWeb::Tls::Off, "www.partner.example:443", "HTTP/1.1 501 "},
+        {SimWeb::Tls::On, "www.plain.example:443", "HTTP/1.1 502 "},
+        {SimWeb::Tls::On, "www.partner.example:8443", "HTTP/1.1 200 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        SimWeb web(scenario, c.tls);
+        QSslSocket socket;
+        socket.connectToHost(u"127.0.0.1"_s, web.port());
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write("CONNECT " + QByteArray(c.target) + " HTTP/1.1\r\nHost: " + c.target +
+                     "\r\n\r\n");
+        QByteArray head;
+        while (!head.contains("\r\n\r\n") && socket.waitForReadyRead(4000))
+            head += socket.readAll();
+        EXPECT_TRUE(head.startsWith(c.statusLine)) << head.toStdString();
+        if (c.statusLine != "HTTP/1.1 200 ")
+            continue;
+        QSslConfiguration trusting = socket.sslConfiguration();
+        trusting.setCaCertificates(QSslCertificate::fromPath(web.authorityFile()));
+        socket.setSslConfiguration(trusting);
+        socket.setPeerVerifyName(u"www.partner.example"_s);
+        socket.startClientEncryption();
+        ASSERT_TRUE(socket.waitForEncrypted(4000)) << socket.errorString().toStdString();
+        EXPECT_EQ(socket.peerCertificate().subjectAlternativeNames().value(QSsl::DnsEntry),
+                  u"www.partner.example"_s);
+        socket.write("GET / HTTP/1.1\r\nHost: www.partner.example:8443\r\n\r\n");
+        QByteArray answer;
+        while (!answer.endsWith("secret") && socket.waitForReadyRead(4000))
+            answer += socket.readAll();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.toStdString();
+        ASSERT_EQ(web.requests().size(), 1);
+        EXPECT_EQ(web.requests()[0]["url"].toString(), u"https://www.partner.example:8443/"_s);
+    }
+}
+
 TEST(SimWebProcess, SystemProxySendsTrafficThroughIt) {
     const QByteArray before = qgetenv("http_proxy");
     qputenv("no_proxy", "*");
+    qputenv("https_proxy", "http://127.0.0.1:1");
+    qputenv("CORVANE_EXTRA_CA_CERTS", "/nowhere.pem");
     {
         SimWeb web(parseScenario(R"({"sites": {"www.partner.example": {"pages": {
-            "/": {"body": "through the proxy"}}}}})"));
+            "/": {"body": "through the proxy"}}}}})"),
+                   SimWeb::Tls::On);
         web.useAsSystemProxy();
         EXPECT_EQ(qgetenv("http_proxy"), web.proxyUrl().toUtf8());
+        EXPECT_EQ(qgetenv("https_proxy"), web.proxyUrl().toUtf8());
+        EXPECT_EQ(qgetenv("CORVANE_EXTRA_CA_CERTS"), web.authorityFile().toUtf8());
         EXPECT_FALSE(qEnvironmentVariableIsSet("no_proxy"));
 
         QNetworkProxyFactory::setUseSystemConfiguration(true);
         QNetworkAccessManager manager;
         const Transfer page = fetch(manager, u"http://www.partner.example/"_s);
+        // The test authority, trusted here by hand, signed the tunnel's certificate.
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.setCaCertificates(QSslCertificate::fromPath(web.authorityFile()));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const Transfer securePage = fetch(manager, u"https://www.partner.example/"_s);
+        QSslConfiguration::setDefaultConfiguration(original);
         QNetworkProxyFactory::setUseSystemConfiguration(false);
         EXPECT_EQ(page.status, 200);
         EXPECT_EQ(page.body, "through the proxy");
-        ASSERT_EQ(web.requests().size(), 1);
+        EXPECT_EQ(securePage.status, 200) << int(securePage.error);
+        EXPECT_EQ(securePage.body, "through the proxy");
+        QStringList urls;
+        for (const QJsonObject& request : web.requests())
+            urls << request["url"].toString();
+        EXPECT_EQ(urls, (QStringList{u"http://www.partner.example/"_s,
+                                     u"https://www.partner.example/"_s}));
     }
     EXPECT_EQ(qgetenv("http_proxy"), before);
     EXPECT_EQ(qgetenv("no_proxy"), "*");
+    EXPECT_EQ(qgetenv("https_proxy"), "http://127.0.0.1:1");
+    EXPECT_EQ(qgetenv("CORVANE_EXTRA_CA_CERTS"), "/nowhere.pem");
     qunsetenv("no_proxy");
+    qunsetenv("https_proxy");
+    qunsetenv("CORVANE_EXTRA_CA_CERTS");
 }
 
 } // namespace

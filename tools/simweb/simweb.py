@@ -7,6 +7,7 @@ answered by host name from a scenario file. Clients reach it by pointing http_pr
 it; origin-form requests with a Host header are answered too.
 
     /usr/bin/python3 simweb.py --scenario scenario.json [--log requests.jsonl] [--port 0]
+                               [--tls-folder DIR]
 
 Prints "simweb listening on <port>" once ready, and exits when its stdin reaches end of
 file (the parent holds the pipe), so it never outlives the program that started it.
@@ -104,15 +105,31 @@ Hostile behaviours ("hostile": a name, or an object with "kind" and options):
   bad_charset    declares "charset" (utf-8) and sends bytes that are invalid in it
 A plain error status needs no hostile entry: "status": 404 or 500 on the page or entry.
 
+HTTPS (with --tls-folder DIR): the proxy accepts CONNECT host:port and speaks TLS inside
+the tunnel with a certificate for that host, signed by a test authority made at start and
+written to DIR/ca.pem (trust it with CORVANE_EXTRA_CA_CERTS=DIR/ca.pem; nothing else
+trusts it). The requests in the tunnel are answered as plain ones, by host name, with
+"https://" addresses. Without --tls-folder every CONNECT is answered 501. Per site:
+  "https": false                       no TLS: its CONNECT is answered 502, as a proxy that
+                                       cannot reach the host's port
+  "redirect_to_https": true            plain http requests get 301 to the same https address
+  "certificate": {"expired": true}     a certificate that expired yesterday
+  "certificate": {"host": "x.example"} a certificate made out to another host name
+Hosts not under "sites" (the search and rank hosts, unknown ones) speak TLS too.
+
 Every request is appended to the --log file as one JSON line, before it is answered:
   {"method": "GET", "url": "http://host/path?query", "headers": {...}, "time": <epoch s>}
+(A CONNECT is not logged; the requests inside its tunnel are, with "https://" addresses.)
 """
 
 import argparse
 import base64
+import datetime
+import ipaddress
 import json
 import os
 import socket
+import ssl
 import struct
 import sys
 import threading
@@ -502,6 +519,8 @@ def answer_for(scenario, url, headers=None):
     site = scenario.site(host)
     path = (parts.path or "/") + ("?" + parts.query if parts.query else "")
     page = scenario.page(site, path)
+    if parts.scheme == "http" and (site or {}).get("redirect_to_https"):
+        return https_redirect(url)
     service, service_layers = (None, None) if page is not None else \
         service_answer(scenario, host, parts, headers or {})
     if service is not None:
@@ -519,6 +538,120 @@ def answer_for(scenario, url, headers=None):
     apply_hostile(answer, hostile_of(first_of("hostile", *reversed(layers))), url)
     answer.delay_ms = first_of("delay_ms", *reversed(layers), scenario.data, default=0)
     return answer
+
+
+def https_redirect(url):
+    target = "https://" + url.split("://", 1)[1]
+    answer = html_answer(f'<html><body><a href="{target}">Moved</a></body></html>', 301)
+    answer.headers["Location"] = target
+    return answer
+
+
+# ---- TLS ---------------------------------------------------------------------------------
+
+
+class Authority:
+    """A certificate authority made for this run, and the certificates it signs for the
+    hosts asked for through CONNECT (one TLS context per kind of certificate, kept)."""
+
+    def __init__(self, folder):
+        # Only a TLS run needs the cryptography module.
+        from cryptography import x509
+        from cryptography.hazmat.primitives import hashes, serialization
+        from cryptography.hazmat.primitives.asymmetric import ec
+        from cryptography.x509.oid import ExtendedKeyUsageOID, NameOID
+
+        self.x509, self.hashes, self.NameOID = x509, hashes, NameOID
+        self.server_auth = ExtendedKeyUsageOID.SERVER_AUTH
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.key = ec.generate_private_key(ec.SECP256R1())
+        # One key for every host's certificate: making a key per host buys a test nothing.
+        self.host_key = ec.generate_private_key(ec.SECP256R1())
+        self.host_key_pem = self.host_key.private_bytes(serialization.Encoding.PEM,
+                                              serialization.PrivateFormat.PKCS8,
+                                              serialization.NoEncryption())
+        name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "simweb test authority")])
+        now = datetime.datetime.now(datetime.timezone.utc)
+        self.certificate = (
+            x509.CertificateBuilder().subject_name(name).issuer_name(name)
+            .public_key(self.key.public_key()).serial_number(x509.random_serial_number())
+            .not_valid_before(now - datetime.timedelta(days=1))
+            .not_valid_after(now + datetime.timedelta(days=3650))
+            .add_extension(x509.BasicConstraints(ca=True, path_length=0), critical=True)
+            .add_extension(x509.KeyUsage(digital_signature=True, key_cert_sign=True,
+                                         crl_sign=True, content_commitment=False,
+                                         key_encipherment=False, data_encipherment=False,
+                                         key_agreement=False, encipher_only=False,
+                                         decipher_only=False), critical=True)
+            .add_extension(x509.SubjectKeyIdentifier.from_public_key(self.key.public_key()),
+                           critical=False)
+            .sign(self.key, hashes.SHA256()))
+        self.pem_path = os.path.join(folder, "ca.pem")
+        with open(self.pem_path, "wb") as file:
+            file.write(self.certificate.public_bytes(serialization.Encoding.PEM))
+        self.serialization = serialization
+        self.contexts = {}
+        self.lock = threading.Lock()
+
+    def context_for(self, host, options):
+        """A server context with a certificate for host, as the site's "certificate"
+        options ask: "expired", or made out to another "host"."""
+        name = str(options.get("host", host)).lower()
+        expired = bool(options.get("expired"))
+        with self.lock:
+            key = (name, expired)
+            if key not in self.contexts:
+                self.contexts[key] = self.make_context(name, expired)
+            return self.contexts[key]
+
+    def make_context(self, name, expired):
+        x509 = self.x509
+        now = datetime.datetime.now(datetime.timezone.utc)
+        if expired:
+            valid = (now - datetime.timedelta(days=30), now - datetime.timedelta(days=1))
+        else:
+            valid = (now - datetime.timedelta(days=1), now + datetime.timedelta(days=365))
+        try:
+            alt_name = x509.IPAddress(ipaddress.ip_address(name))
+        except ValueError:
+            alt_name = x509.DNSName(name)
+        certificate = (
+            x509.CertificateBuilder()
+            .subject_name(x509.Name([x509.NameAttribute(self.NameOID.COMMON_NAME, name)]))
+            .issuer_name(self.certificate.subject).public_key(self.host_key.public_key())
+            .serial_number(x509.random_serial_number())
+            .not_valid_before(valid[0]).not_valid_after(valid[1])
+            .add_extension(x509.SubjectAlternativeName([alt_name]), critical=False)
+            .add_extension(x509.BasicConstraints(ca=False, path_length=None), critical=True)
+            .add_extension(x509.ExtendedKeyUsage([self.server_auth]), critical=False)
+            .add_extension(x509.AuthorityKeyIdentifier.from_issuer_public_key(
+                self.key.public_key()), critical=False)
+            .sign(self.key, self.hashes.SHA256()))
+        path = os.path.join(self.folder, f"{name}{'-expired' if expired else ''}.pem")
+        with open(path, "wb") as file:
+            file.write(certificate.public_bytes(self.serialization.Encoding.PEM))
+            file.write(self.host_key_pem)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(path)
+        return context
+
+
+def split_authority(text):
+    """("host", port) of a CONNECT target "host:port" ("[::1]:443" included)."""
+    host, sep, port = text.rpartition(":")
+    if not sep:
+        return text, 443
+    return host.strip("[]"), to_int(port, 443)
+
+
+def tunnel_refusal(scenario, authority, host):
+    """Why a CONNECT to host is refused (status, text), or None to open the tunnel."""
+    if authority is None:
+        return 501, "simweb: TLS is off (start it with --tls-folder)"
+    if (scenario.site(host) or {}).get("https") is False:
+        return 502, f"simweb: {host} does not answer HTTPS"
+    return None
 
 
 # ---- Sending ----------------------------------------------------------------------------
@@ -546,6 +679,30 @@ class Handler(BaseHTTPRequestHandler):
         if "://" in self.path:
             return self.path
         return f"http://{self.headers.get('Host', 'localhost')}{self.path}"
+
+    def do_CONNECT(self):
+        self.close_connection = True
+        host, port = split_authority(self.path)
+        refusal = tunnel_refusal(self.server.scenario, self.server.authority, host)
+        if refusal:
+            status, text = refusal
+            self.send_whole(html_answer(f"<html><body>{text}</body></html>", status))
+            return
+        options = (self.server.scenario.site(host) or {}).get("certificate") or {}
+        context = self.server.authority.context_for(host, options)
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        try:
+            connection = context.wrap_socket(self.connection, server_side=True)
+        except (ssl.SSLError, OSError):
+            return  # the client refused the certificate or left
+        origin = host if port == 443 else f"{host}:{port}"
+        try:
+            TunnelHandler(connection, self.client_address, self.server, origin)
+        except (ssl.SSLError, OSError):
+            pass
+        finally:
+            connection.close()
 
     def serve(self):
         url = self.absolute_url()
@@ -636,6 +793,20 @@ class Handler(BaseHTTPRequestHandler):
         self.close_connection = True
 
 
+class TunnelHandler(Handler):
+    """Serves the requests that come through one CONNECT tunnel, once TLS is up."""
+
+    def __init__(self, connection, client_address, server, origin):
+        self.origin = origin
+        super().__init__(connection, client_address, server)
+
+    def absolute_url(self):
+        return f"https://{self.headers.get('Host', self.origin)}{self.path}"
+
+    def do_CONNECT(self):
+        self.send_whole(html_answer("<html><body>CONNECT inside a tunnel</body></html>", 400))
+
+
 SENDERS = {
     "trickle": Handler.send_trickle,
     "endless": Handler.send_endless,
@@ -658,14 +829,15 @@ class Server(ThreadingHTTPServer):
     daemon_threads = True
     request_queue_size = 128
 
-    def __init__(self, port, scenario, log):
+    def __init__(self, port, scenario, log, authority):
         super().__init__(("127.0.0.1", port), Handler)
         self.scenario = scenario
         self.log = log
+        self.authority = authority
 
     def handle_error(self, request, client_address):
         error = sys.exc_info()[1]
-        if not isinstance(error, (ConnectionError, TimeoutError)):
+        if not isinstance(error, (ConnectionError, TimeoutError, ssl.SSLError)):
             super().handle_error(request, client_address)
 
 
@@ -688,6 +860,8 @@ def main():
     parser.add_argument("--scenario", required=True, help="scenario file (JSON)")
     parser.add_argument("--log", help="file to append one JSON line per request to")
     parser.add_argument("--port", type=int, default=0, help="port (default: a free one)")
+    parser.add_argument("--tls-folder", help="answer CONNECT with TLS; the test authority "
+                                             "is written to ca.pem in this folder")
     args = parser.parse_args()
     try:
         with open(args.scenario, encoding="utf-8") as file:
@@ -697,7 +871,8 @@ def main():
         scenario = Scenario(data)
     except (OSError, ValueError) as error:
         sys.exit(f"simweb: cannot read scenario {args.scenario}: {error}")
-    server = Server(args.port, scenario, RequestLog(args.log))
+    authority = Authority(args.tls_folder) if args.tls_folder else None
+    server = Server(args.port, scenario, RequestLog(args.log), authority)
     exit_when_stdin_closes()
     print(f"simweb listening on {server.server_address[1]}", flush=True)
     server.serve_forever()

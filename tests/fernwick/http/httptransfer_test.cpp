@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTimer>
 #include <vector>
@@ -244,6 +246,121 @@ TEST_F(HttpTransferTest, AHandlerCanWaitForItsOwnNextTransfer) {
     ASSERT_TRUE(log_.waitFor(2));
     EXPECT_TRUE(innerDone);
     EXPECT_EQ(order, (QStringList{u"arrived"_s, u"one\ntwo\n\nthree\n"_s, u"handler done"_s}));
+}
+
+// ---- HTTPS through the simulated web's CONNECT ----------------------------------------
+
+const char* kHttpsScenario = R"({"sites": {
+    "www.secure.example": {"pages": {"/": {"body": "over TLS"}, "/to-plain": {"redirect": "http://www.plain.example/"}}},
+    "www.moved.example": {"redirect_to_https": true, "pages": {"/page?x=1": {"body": "moved here"}}},
+    "www.expired.example": {"certificate": {"expired": true}, "pages": {"*": {"body": "stale"}}},
+    "www.misnamed.example": {"certificate": {"host": "www.elsewhere.example"}, "pages": {"*": {"body": "whose?"}}},
+    "www.plain.example": {"https": false, "pages": {"*": {"body": "plain only"}}}
+}})";
+
+// Sets one environment variable while it lives (or unsets it, given no value).
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, std::optional<QByteArray> value)
+        : name_(name),
+          saved_(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                 : std::nullopt) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvironmentOverride() {
+        if (saved_)
+            qputenv(name_, *saved_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<QByteArray> saved_;
+};
+
+class HttpsTransferTest : public testing::Test {
+protected:
+    void SetUp() override { web_.useAsSystemProxy(); }
+
+    // The one event of a fetch with a fresh component.
+    Event fetch(const QString& url) {
+        HttpTransfer http(nullptr, testLimits());
+        EventLog log(http);
+        http.OpenURL(url);
+        if (!log.waitFor(1))
+            return {false, u"no event"_s, {}, 0};
+        pumpFor(100ms); // nothing more may follow
+        if (log.events.size() != 1)
+            return {false, u"%1 events"_s.arg(log.events.size()), {}, 0};
+        return log.events[0];
+    }
+
+    SimWeb web_{QJsonDocument::fromJson(kHttpsScenario).object(), SimWeb::Tls::On};
+};
+
+TEST_F(HttpsTransferTest, TrustsTheAuthorityNamedInTheEnvironmentAndRefusesBadCertificates) {
+    const struct {
+        const char* url;
+        bool received;
+        const char* textPart; // of the document, or of the failure reason
+        const char* finalUrl;
+    } cases[] = {
+        {"https://www.secure.example/", true, "over TLS", "https://www.secure.example/"},
+        {"http://www.moved.example/page?x=1", true, "moved here",
+         "https://www.moved.example/page?x=1"},
+        {"https://www.secure.example/to-plain", true, "plain only", "http://www.plain.example/"},
+        {"https://www.expired.example/", false,
+         "The certificate of www.expired.example is not trusted: The certificate has expired", ""},
+        {"https://www.misnamed.example/", false,
+         "The certificate of www.misnamed.example is not trusted: The host name did not match", ""},
+        {"https://www.plain.example/", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const Event event = fetch(QString::fromLatin1(c.url));
+        EXPECT_EQ(event.received, c.received) << event.text.toStdString();
+        EXPECT_TRUE(event.text.contains(QString::fromLatin1(c.textPart)))
+            << event.text.toStdString();
+        EXPECT_EQ(event.url, QString::fromLatin1(c.finalUrl));
+    }
+    // Bad certificates end the transfer before any request is sent in the tunnel.
+    QStringList requested;
+    for (const QJsonObject& request : web_.requests())
+        requested << request["url"].toString();
+    EXPECT_EQ(
+        requested,
+        (QStringList{u"https://www.secure.example/"_s, u"http://www.moved.example/page?x=1"_s,
+                     u"https://www.moved.example/page?x=1"_s,
+                     u"https://www.secure.example/to-plain"_s, u"http://www.plain.example/"_s}));
+}
+
+// The test authority is trusted only where the environment names it; a name that cannot
+// be used is a failure that says so, never a silent fall back.
+TEST_F(HttpsTransferTest, TheExtraAuthorityComesOnlyFromTheEnvironment) {
+    const QByteArray missing =
+        QFileInfo(web_.authorityFile()).absolutePath().toUtf8() + "/none.pem";
+    const QByteArray notPem = SimWeb::scriptPath().toUtf8();
+    const struct {
+        std::optional<QByteArray> variable;
+        QByteArray reasonPart;
+    } cases[] = {
+        {std::nullopt, "The certificate of www.secure.example is not trusted"},
+        {QByteArray(), "The certificate of www.secure.example is not trusted"},
+        {missing, "CORVANE_EXTRA_CA_CERTS names " + missing + ", which cannot be read"},
+        {notPem, "CORVANE_EXTRA_CA_CERTS names " + notPem + ", which holds no certificate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable.value_or("(unset)").toStdString());
+        EnvironmentOverride variable("CORVANE_EXTRA_CA_CERTS", c.variable);
+        const Event event = fetch(u"https://www.secure.example/"_s);
+        EXPECT_FALSE(event.received);
+        EXPECT_TRUE(event.text.contains(QString::fromUtf8(c.reasonPart)))
+            << event.text.toStdString();
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
