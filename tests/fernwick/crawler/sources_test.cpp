@@ -236,3 +236,136 @@ TEST(InboundLinks, NotCheckedSendsNoCountQueryAndReportsMinusOne) {
 }
 
 } // namespace
+
+namespace {
+
+const QString kRankService = u"https://openpagerank.com/api/v1.0/getPageRank"_s;
+
+// The screening scenario with Open PageRank as the simulated web serves it (over TLS).
+QJsonObject withOpenPageRank(const char* openPageRank) {
+    QJsonObject scenario = ScreeningScenario();
+    scenario.insert("openpagerank", Scenario(openPageRank));
+    return scenario;
+}
+
+void useOpenPageRank(cFernwick& crawler, const QString& key) {
+    crawler.SetPageRankService(u"OpenPageRank"_s);
+    crawler.SetOpenPageRankKey(key);
+}
+
+QStringList rankRequests(const SimWeb& web) {
+    QStringList found;
+    for (const QString& address : RequestedAddresses(web))
+        if (address.contains(u"getPageRank"_s) || address.contains(u"toolbarqueries"_s))
+            found << address;
+    return found;
+}
+
+TEST(OpenPageRankService, AsksForEveryDomainOfThePageInOneRequestBeforeTheScreening) {
+    SimWeb web(withOpenPageRank(R"({"key": "k-123"})"), SimWeb::Tls::On);
+    web.useAsSystemProxy();
+    CrawlerUnderTest c;
+    useOpenPageRank(*c.crawler, u"k-123"_s);
+    search(c, u"blue widgets"_s, 0, 100, 4, 100);
+
+    // The same sites pass as with the toolbar query (a rank that is no number is 0).
+    EXPECT_EQ(
+        c.owner.calls,
+        (QStringList{GoodResult(u"http://www.a.example/"_s, 5, 1, u"blue widgets"_s, 1230, -1),
+                     GoodResult(u"http://www.c.example/"_s, 4, 3, u"blue widgets"_s, 100, -1),
+                     GoodResult(u"http://www.e.example/"_s, 10, 5, u"blue widgets"_s, 500, -1),
+                     u"OnComplete"_s}));
+    EXPECT_EQ(c.crawler->FailureReason(), QString());
+    QString domains;
+    for (char letter : QByteArray("abcdefgh"))
+        domains += (domains.isEmpty() ? u"?"_s : u"&"_s) + u"domains%5B%5D=www."_s +
+                   QChar::fromLatin1(letter) + u".example"_s;
+    const QStringList requests = RequestedAddresses(web);
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_EQ(requests.at(1), kRankService + domains);
+    EXPECT_EQ(rankRequests(web), QStringList{kRankService + domains});
+    // Results below the minimum rank cost no link-count query.
+    EXPECT_EQ(requests.size(), 2 + 6);
+    const QJsonObject headers = web.requests().at(1).value("headers"_L1).toObject();
+    EXPECT_EQ(headers.value("API-OPR"_L1).toString(), u"k-123"_s);
+}
+
+// A service that refuses gives rank 0 to every result of the page, says why once, and
+// the screening goes on as with a failed toolbar query.
+struct RankFailureCase {
+    const char* name;
+    const char* openPageRank;
+    QString key;
+    QStringList ranks;       // of a to h, as reported with both minimums 0
+    QString failureContains; // empty: the page counts as read in full
+    int rankRequests;
+};
+
+class OpenPageRankFailure : public testing::TestWithParam<RankFailureCase> {};
+
+TEST_P(OpenPageRankFailure, ScreensWithRankZeroAndSaysWhyOnce) {
+    const RankFailureCase& f = GetParam();
+    SimWeb web(withOpenPageRank(f.openPageRank), SimWeb::Tls::On);
+    web.useAsSystemProxy();
+    CrawlerUnderTest c;
+    c.crawler->SetCheckInboundLinks(false);
+    useOpenPageRank(*c.crawler, f.key);
+    search(c, u"blue widgets"_s, 0, 100);
+
+    QStringList ranks;
+    for (const QString& call : c.owner.CallsOf(u"OnGoodResult"_s))
+        ranks << call.section(u'|', 2, 2);
+    EXPECT_EQ(ranks, f.ranks);
+    EXPECT_EQ(c.owner.calls.constLast(), u"OnComplete"_s);
+    if (f.failureContains.isEmpty())
+        EXPECT_EQ(c.crawler->FailureReason(), QString());
+    else
+        EXPECT_TRUE(c.crawler->FailureReason().contains(f.failureContains))
+            << c.crawler->FailureReason().toStdString();
+    EXPECT_EQ(rankRequests(web).size(), f.rankRequests);
+    // The key is never part of what the user is told.
+    if (!f.key.isEmpty()) {
+        EXPECT_FALSE(c.crawler->FailureReason().contains(f.key));
+    }
+}
+
+const QStringList kAllZero{u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s};
+
+const RankFailureCase kRankFailures[] = {
+    {"KeyRefused", R"({"key": "opr-right-1"})", u"opr-wrong-2"_s, kAllZero,
+     u"refused the API key"_s, 1},
+    {"QuotaUsedUp", R"({"key": "opr-key-77", "quota": 0})", u"opr-key-77"_s, kAllZero, u"quota"_s,
+     1},
+    {"NoKey", R"({"key": "opr-key-77"})", u""_s, kAllZero, u"No Open PageRank key"_s, 0},
+    {"ServiceDown", R"({"key": "opr-key-77", "status": 503})", u"opr-key-77"_s, kAllZero,
+     u"openpagerank.com: HTTP status 503"_s, 1},
+    {"OneDomainFailsInTheBatch",
+     R"({"key": "k", "failing": ["www.c.example"]})",
+     u"k"_s,
+     {u"5"_s, u"3"_s, u"0"_s, u"6"_s, u"10"_s, u"0"_s, u"7"_s, u"8"_s},
+     {},
+     1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, OpenPageRankFailure, testing::ValuesIn(kRankFailures),
+                         [](const testing::TestParamInfo<RankFailureCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
+
+namespace {
+
+TEST(SearXNGSearch, AnInstanceAtAnHttpsAddressIsReadThroughTls) {
+    SimWeb web(numberedResults(3, 10, std::nullopt), SimWeb::Tls::On);
+    web.useAsSystemProxy();
+    CrawlerUnderTest c;
+    useSearXNG(*c.crawler, u"https://searx.example/"_s);
+    search(c, u"widgets"_s, 0, 100);
+    EXPECT_EQ(c.owner.calls.size(), 4);
+    EXPECT_EQ(c.crawler->FailureReason(), QString());
+    EXPECT_EQ(RequestedAddresses(web).value(0),
+              u"https://searx.example/search?q=widgets&format=json&pageno=1"_s);
+}
+
+} // namespace
