@@ -64,6 +64,20 @@ int smallNumber(QStringView word) {
     return word.toInt();
 }
 
+// The pieces of text around separator, put into parts as far as they go, without
+// building a list: the number of pieces, or N + 1 when there are more than N.
+template <std::size_t N>
+std::size_t splitInto(QStringView text, QChar separator, Qt::SplitBehavior behavior,
+                      std::array<QStringView, N>& parts) {
+    std::size_t count = 0;
+    for (QStringView part : text.tokenize(separator, behavior)) {
+        if (count == N)
+            return N + 1;
+        parts[count++] = part;
+    }
+    return count;
+}
+
 int fullYear(QStringView word) {
     const int year = smallNumber(word);
     if (year < 0)
@@ -120,12 +134,12 @@ std::optional<Date> RecognizeDate(QStringView text) {
 std::optional<Date> ConvertDate(QStringView text) {
     const QStringView date = text.trimmed();
     // Far longer than any date form: not worth taking apart (pages pass whole blocks).
-    if (date.size() > 64)
+    if (date.size() > kLongestDateText)
         return std::nullopt;
     if (std::optional<Date> named = RecognizeDate(date))
         return named;
-    const QList<QStringView> numbers = date.split(u'/');
-    if (numbers.size() == 3) {
+    std::array<QStringView, 3> numbers;
+    if (splitInto(date, u'/', Qt::KeepEmptyParts, numbers) == numbers.size()) {
         const int month = smallNumber(numbers[0]);
         const int day = smallNumber(numbers[1]);
         const int year = numbers[2].size() == 3 ? -1 : fullYear(numbers[2]);
@@ -134,8 +148,8 @@ std::optional<Date> ConvertDate(QStringView text) {
             return Date::FromDate(numeric);
         return std::nullopt;
     }
-    const QList<QStringView> words = date.split(u' ', Qt::SkipEmptyParts);
-    if (words.size() == 2) {
+    std::array<QStringView, 2> words;
+    if (splitInto(date, u' ', Qt::SkipEmptyParts, words) == words.size()) {
         const int month = monthOf(words[0]);
         const int year = fullYear(words[1]);
         if (month > 0 && year > 0)

@@ -25,8 +25,9 @@ PAGESIFT_EXPORT std::optional<Date> RecognizeDate(QStringView text);
 // Any date a page shows: the forms RecognizeDate reads, a numeric month/day/year
 // ("5/12/2005", a year of two or four digits), or a month name and a year ("January 2005",
 // the first of that month). Spaces, tabs and line ends around are allowed; a text of
-// more than 64 characters is no date.
+// more than kLongestDateText characters without them is no date.
 PAGESIFT_EXPORT std::optional<Date> ConvertDate(QStringView text);
+inline constexpr qsizetype kLongestDateText = 64;
 
 // A number as a keyword tool shows it: RecognizeNumber after a leading "$" and every ","
 // (thousands separator) are dropped and whitespace around is trimmed. Throws ParseFault

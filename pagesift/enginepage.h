@@ -188,8 +188,7 @@ private:
         if (!containsCaseless(page, m.present))
             return std::nullopt;
         const QStringView block = m.block.from.isEmpty() ? page : between(page, m.block);
-        const QList<QStringView> pieces =
-            block.split(m.split, Qt::KeepEmptyParts, Qt::CaseInsensitive);
+        const QList<QStringView> pieces = SplitText(block, m.split, Qt::CaseInsensitive);
         auto& ads = listOf(page_.PageAds);
         for (qsizetype k = 1; k < pieces.size(); ++k) {
             typename Engine::PageAdItem ad;
@@ -206,7 +205,8 @@ private:
         const SponsoredMarkers& m = Engine::sponsored;
         if (!containsCaseless(page, m.present))
             return std::nullopt;
-        const QList<QStringView> pieces = firstFromTo(page, m.blocks).split(m.split);
+        const QList<QStringView> pieces =
+            SplitText(firstFromTo(page, m.blocks), m.split, Qt::CaseSensitive);
         auto& adWords = listOf(page_.AdWords);
         const qsizetype last = pieces.size() - 1;
         for (qsizetype k = 1; k <= last; ++k) {
@@ -224,7 +224,7 @@ private:
             block = between(page, m.blockBetween);
         if (block.isEmpty())
             block = m.blocks.empty() ? page : firstFromTo(page, m.blocks);
-        const QList<QStringView> pieces = block.split(m.split);
+        const QList<QStringView> pieces = SplitText(block, m.split, Qt::CaseSensitive);
         if (block.isEmpty() || pieces.size() < 2)
             return m.missing.toString();
         auto& results = listOf(page_.Results);

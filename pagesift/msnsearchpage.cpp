@@ -91,17 +91,57 @@ struct MSNEngine {
     // The first list entry with a "/" that reads as a date, as in "<li>5/12/2005</li>";
     // entries such as a page address with slashes are passed over.
     static void readDate(QStringView piece, MSNResultItem& result) {
-        for (QStringView entry : piece.tokenize(u"<li>")) {
+        constexpr QStringView separator = u"<li>";
+        QString storage;
+        for (qsizetype start = 0; start >= 0;) {
+            const qsizetype end = FindText(piece, separator, start, Qt::CaseSensitive);
+            const QStringView entry =
+                end < 0 ? piece.sliced(start) : piece.sliced(start, end - start);
+            start = end < 0 ? -1 : end + separator.size();
             if (!entry.contains(u'/'))
                 continue;
-            QString text = entry.toString();
-            text.remove(QStringLiteral("</li>"), Qt::CaseSensitive);
-            text.remove(QStringLiteral("</ul>"), Qt::CaseSensitive);
-            if (const std::optional<Date> date = ConvertDate(TrimSpaces(text))) {
+            if (const std::optional<Date> date = ConvertDate(withoutListTags(entry, storage))) {
                 result.UpdatedDate = *date;
                 return;
             }
         }
+    }
+
+    // The entry with every "</li>" and then every "</ul>" taken out. Copied into storage
+    // only when a tag stands before other text: tags that only close the entry, the usual
+    // case, are cut off.
+    static QStringView withoutListTags(QStringView entry, QString& storage) {
+        const qsizetype first = firstListTag(entry);
+        if (first < 0)
+            return entry;
+        if (onlyListTags(entry.sliced(first)))
+            return entry.first(first);
+        storage = entry.toString();
+        storage.remove(QLatin1StringView("</li>"), Qt::CaseSensitive);
+        storage.remove(QLatin1StringView("</ul>"), Qt::CaseSensitive);
+        return storage;
+    }
+
+    static bool isListTag(QStringView text) {
+        return text.size() >= 5 && text[0] == u'<' && text[1] == u'/' && text[4] == u'>' &&
+               ((text[2] == u'l' && text[3] == u'i') || (text[2] == u'u' && text[3] == u'l'));
+    }
+
+    static qsizetype firstListTag(QStringView entry) {
+        for (qsizetype at = FindText(entry, u"</", 0, Qt::CaseSensitive); at >= 0;
+             at = FindText(entry, u"</", at + 2, Qt::CaseSensitive)) {
+            if (isListTag(entry.sliced(at)))
+                return at;
+        }
+        return -1;
+    }
+
+    static bool onlyListTags(QStringView tail) {
+        for (; !tail.isEmpty(); tail = tail.sliced(5)) {
+            if (!isListTag(tail))
+                return false;
+        }
+        return true;
     }
 };
 

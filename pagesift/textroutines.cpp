@@ -1,6 +1,7 @@
 #include "textroutines.h"
 
 #include <algorithm>
+#include <QVarLengthArray>
 
 namespace pagesift {
 
@@ -10,15 +11,37 @@ bool isAsciiLetter(char16_t c) {
     return (c | 0x20) >= u'a' && (c | 0x20) <= u'z';
 }
 
-// The first character of the marker that no other character matches when case is
-// ignored: an ASCII character that is not a letter, like "<", "=" or a space.
-qsizetype caselessAnchor(QStringView marker) {
+// How often a marker character turns up in a page: the search jumps between
+// occurrences of the marker's rarest character, so the fewer the better. Markup
+// punctuation and lower-case letters are everywhere; digits, capitals and other signs
+// are not.
+int commonness(char16_t c) {
+    switch (c) {
+    case u'<':
+    case u'>':
+    case u'"':
+    case u'/':
+    case u'=':
+    case u' ':
+        return 2;
+    default:
+        return c >= u'a' && c <= u'z' ? 1 : 0;
+    }
+}
+
+// The marker's rarest character that matches only itself under the given case
+// sensitivity: when case is ignored, an ASCII character that is not a letter, like "<",
+// "=" or "3". -1 when there is none.
+qsizetype anchorOf(QStringView marker, Qt::CaseSensitivity sensitivity) {
+    qsizetype anchor = -1;
     for (qsizetype i = 0; i < marker.size(); ++i) {
         const char16_t c = marker[i].unicode();
-        if (c < 0x80 && !isAsciiLetter(c))
-            return i;
+        if (sensitivity == Qt::CaseInsensitive && (c >= 0x80 || isAsciiLetter(c)))
+            continue;
+        if (anchor < 0 || commonness(c) < commonness(marker[anchor].unicode()))
+            anchor = i;
     }
-    return -1;
+    return anchor;
 }
 
 // Two texts of one length compared ignoring case: ASCII pairs directly, the rest by
@@ -37,33 +60,77 @@ bool equalCaseless(QStringView a, QStringView b) {
     return true;
 }
 
+// Two texts of one length compared character by character, in line: most candidates
+// differ in their first characters.
+bool equalExactly(QStringView a, QStringView b) {
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The next place of c at or after from, or -1. Markup characters come close together,
+// so the first few places are looked at here before the vectorised search, whose call
+// costs more than a short look.
+qsizetype nextChar(QStringView text, char16_t c, qsizetype from) {
+    const qsizetype nearEnd = std::min(text.size(), from + 16);
+    for (qsizetype i = from; i < nearEnd; ++i) {
+        if (text[i].unicode() == c)
+            return i;
+    }
+    return nearEnd < text.size() ? text.indexOf(QChar(c), nearEnd) : -1;
+}
+
 struct Replacement {
     QStringView before;
     QStringView after;
 };
 
 // Every replacement in turn over the whole text, each one left to right without
-// rescanning what it put in; then the spaces around are trimmed. No replacement is
-// longer than what it replaces, so the text is rewritten in place behind the search.
-QString replaceAll(QString text, std::initializer_list<Replacement> replacements) {
+// rescanning what it put in, ignoring case; then the spaces around are trimmed. Every
+// text replaced holds the key character exactly once, so the places of the key are
+// found once and each replacement looks only there; the places move along as the text
+// shrinks, and a key a replacement puts in joins them for the next one. No replacement
+// is longer than what it replaces, so the text is rewritten in place behind the search.
+QString replaceAll(QString text, QChar key, std::initializer_list<Replacement> replacements) {
+    QVarLengthArray<qsizetype, 32> keys;
+    for (qsizetype at = text.indexOf(key); at >= 0; at = text.indexOf(key, at + 1))
+        keys.push_back(at);
+    QVarLengthArray<qsizetype, 32> keysAfter;
     for (const Replacement& r : replacements) {
-        Q_ASSERT(r.after.size() <= r.before.size());
-        qsizetype at = FindText(text, r.before, 0, Qt::CaseInsensitive);
-        if (at < 0)
-            continue;
+        if (keys.empty())
+            break;
+        Q_ASSERT(r.after.size() <= r.before.size() && r.before.count(key) == 1);
+        const qsizetype offset = r.before.indexOf(key);
         QChar* chars = text.data();
-        qsizetype write = at;
-        qsizetype read = at;
-        for (; at >= 0; at = FindText(text, r.before, read, Qt::CaseInsensitive)) {
-            std::copy(chars + read, chars + at, chars + write);
-            write += at - read;
+        qsizetype write = 0;
+        qsizetype read = 0;
+        keysAfter.clear();
+        for (const qsizetype at : keys) {
+            const qsizetype start = at - offset;
+            if (start < read || start + r.before.size() > text.size() ||
+                !equalCaseless(QStringView(text).sliced(start, r.before.size()), r.before)) {
+                keysAfter.push_back(at - (read - write));
+                continue;
+            }
+            write = std::copy(chars + read, chars + start, chars + write) - chars;
+            for (qsizetype i = 0; i < r.after.size(); ++i) {
+                if (r.after[i] == key)
+                    keysAfter.push_back(write + i);
+            }
             write = std::copy(r.after.begin(), r.after.end(), chars + write) - chars;
-            read = at + r.before.size();
+            read = start + r.before.size();
         }
         write = std::copy(chars + read, chars + text.size(), chars + write) - chars;
         text.truncate(write);
+        std::swap(keys, keysAfter);
     }
-    return TrimSpaces(text).toString();
+    const QStringView kept = TrimSpaces(text);
+    const qsizetype leading = kept.data() - text.constData();
+    text.truncate(leading + kept.size());
+    text.remove(0, leading);
+    return text;
 }
 
 } // namespace
@@ -72,23 +139,42 @@ qsizetype FindText(QStringView text, QStringView marker, qsizetype from,
                    Qt::CaseSensitivity sensitivity) {
     if (marker.isEmpty())
         return from < text.size() ? from : -1;
-    const bool longSearch = marker.size() > 5 && text.size() - from > 500;
-    const qsizetype anchor =
-        sensitivity == Qt::CaseInsensitive && !longSearch ? caselessAnchor(marker) : -1;
-    if (anchor < 0)
+    const qsizetype anchor = marker.size() > 1 ? anchorOf(marker, sensitivity) : -1;
+    // Over a long text an anchor that turns up everywhere stops the jumps too often; there
+    // Qt's skipping search is quicker.
+    const bool longSearch = marker.size() > 5 && text.size() - from > 4096;
+    if (anchor < 0 || (longSearch && commonness(marker[anchor].unicode()) > 0))
         return text.indexOf(marker, from, sensitivity);
-    // Jump from one anchor character to the next and compare the marker around it:
-    // far fewer characters are folded than in a search that folds every one.
-    const QChar anchorChar = marker[anchor];
-    for (qsizetype at = text.indexOf(anchorChar, from + anchor); at >= 0;
-         at = text.indexOf(anchorChar, at + 1)) {
+    // Jump from one anchor character to the next (a vectorised character search) and
+    // compare the marker around it: far fewer characters are looked at, and none folded,
+    // than in a search that hashes or folds every one.
+    const char16_t anchorChar = marker[anchor].unicode();
+    for (qsizetype at = nextChar(text, anchorChar, std::max<qsizetype>(from, 0) + anchor); at >= 0;
+         at = nextChar(text, anchorChar, at + 1)) {
         const qsizetype start = at - anchor;
         if (start + marker.size() > text.size())
             return -1;
-        if (equalCaseless(text.sliced(start, marker.size()), marker))
+        const QStringView candidate = text.sliced(start, marker.size());
+        if (sensitivity == Qt::CaseSensitive ? equalExactly(candidate, marker)
+                                             : equalCaseless(candidate, marker))
             return start;
     }
     return -1;
+}
+
+QList<QStringView> SplitText(QStringView text, QStringView separator,
+                             Qt::CaseSensitivity sensitivity) {
+    QList<QStringView> pieces;
+    if (separator.isEmpty())
+        return text.split(separator, Qt::KeepEmptyParts, sensitivity);
+    qsizetype start = 0;
+    for (qsizetype at = FindText(text, separator, 0, sensitivity); at >= 0;
+         at = FindText(text, separator, start, sensitivity)) {
+        pieces.append(text.sliced(start, at - start));
+        start = at + separator.size();
+    }
+    pieces.append(text.sliced(start));
+    return pieces;
 }
 
 QStringView StringFromToView(QStringView InText, QStringView FromText, QStringView ToText,
@@ -111,23 +197,21 @@ QString StringFromTo(const QString& InText, const QString& FromText, const QStri
 }
 
 QString StripFormatTags(QString text) {
-    if (!text.contains(u'<'))
-        return TrimSpaces(text).toString();
-    return replaceAll(std::move(text), {{u"<b>", u""},
-                                        {u"</b>", u""},
-                                        {u"<strong>", u""},
-                                        {u"</strong>", u""},
-                                        {u"\r\n<br>", u"\r\n"},
-                                        {u"<br>", u"\r\n"},
-                                        {u"<font size=-1>", u""},
-                                        {u"<font size=+0>", u""},
-                                        {u"</font>", u""}});
+    return replaceAll(std::move(text), u'<',
+                      {{u"<b>", u""},
+                       {u"</b>", u""},
+                       {u"<strong>", u""},
+                       {u"</strong>", u""},
+                       {u"\r\n<br>", u"\r\n"},
+                       {u"<br>", u"\r\n"},
+                       {u"<font size=-1>", u""},
+                       {u"<font size=+0>", u""},
+                       {u"</font>", u""}});
 }
 
 QString DecodeEntities(QString text) {
-    if (!text.contains(u'&'))
-        return TrimSpaces(text).toString();
-    return replaceAll(std::move(text), {{u"&amp;", u"&"}, {u"&#39;", u"'"}, {u"&nbsp;", u" "}});
+    return replaceAll(std::move(text), u'&',
+                      {{u"&amp;", u"&"}, {u"&#39;", u"'"}, {u"&nbsp;", u" "}});
 }
 
 QStringView TrimSpaces(QStringView text) {

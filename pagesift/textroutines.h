@@ -2,6 +2,7 @@
 
 #include "pagesift_export.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -11,6 +12,11 @@ namespace pagesift {
 // is found where the search starts when that is inside the text.
 PAGESIFT_EXPORT qsizetype FindText(QStringView text, QStringView marker, qsizetype from,
                                    Qt::CaseSensitivity sensitivity);
+
+// The pieces of text around every separator, left to right, empty pieces kept (as
+// QStringView::split, with the search above).
+PAGESIFT_EXPORT QList<QStringView> SplitText(QStringView text, QStringView separator,
+                                             Qt::CaseSensitivity sensitivity);
 
 // The text between the first FromText and the next ToText that starts at least one
 // character after FromText ends (a ToText right after FromText is skipped), FromText

@@ -6,6 +6,8 @@
 #include <optional>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QStringList>
+#include <QtGlobal>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,15 +37,29 @@ std::optional<int> Answer(const CommandLine& line) {
     return std::nullopt;
 }
 
+// Whether Qt will find no windowing system to open: no X or Wayland display, and no other
+// platform asked for (such as offscreen, which needs none).
+bool NoWindowingSystem(const QStringList& arguments) {
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const bool displayPlatform =
+        platform.isEmpty() || platform.startsWith(u"xcb"_s) || platform.startsWith(u"wayland"_s);
+    return displayPlatform && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !arguments.contains(u"-platform"_s);
+}
+
 // --help and --version answered before the windowing system is opened, so that they work
 // without a display too. Anything else (a Qt option such as -platform among them) waits
-// for the windowed application, which takes the Qt options out first.
+// for the windowed application, which takes the Qt options out first; but an option
+// refused where no windowing system can be opened is refused now, as Qt would end the
+// program before it could say what was wrong.
 std::optional<int> AnswerWithoutWindows(int& argc, char** argv) {
     const QCoreApplication app(argc, argv);
     NameTheProgram();
-    const CommandLine line = CommandLine::Parse(QCoreApplication::arguments());
+    const QStringList arguments = QCoreApplication::arguments();
+    const CommandLine line = CommandLine::Parse(arguments);
     if (line.action == CommandLine::Action::ShowHelp ||
-        line.action == CommandLine::Action::ShowVersion)
+        line.action == CommandLine::Action::ShowVersion ||
+        (line.action == CommandLine::Action::RefuseOption && NoWindowingSystem(arguments)))
         return Answer(line);
     return std::nullopt;
 }

@@ -42,6 +42,22 @@ const std::vector<SearchPageCase> kCases = {
       u"Widget Wax | Wax, not polish. | http://www.widgetwax.com/ | undated | 12"_s},
      {},
      {}},
+    // Dates with list tags around and inside: an item end inside the date is taken out,
+    // spaces around are trimmed, a list end made by taking an item end out goes too, and
+    // tags in capitals are not list tags.
+    {"dates.html",
+     true,
+     u""_s,
+     u"dated widgets"_s,
+     40,
+     1,
+     {u"Split Date | A date cut by a closing tag. | http://www.split.com/ | 2005-05-12 | 1"_s,
+      u"Spaced Date | Spaces around. | http://www.spaced.com/ | 2004-06-07 | 2"_s,
+      u"Joined Tag | A list end made by taking an item end out. | http://www.joined.com/ | "
+      u"2009-09-09 | 3"_s,
+      u"Upper Case | Tags in capitals stay. | http://www.upper.com/ | undated | 4"_s},
+     {},
+     {}},
     {"no_match.html", true, u""_s, u"zzqxw widgets"_s, 0, 0, {}, {}, {}},
     {"fail_start.html",
      false,

@@ -83,6 +83,8 @@ TEST(StripFormatTags, RemovesFormatTagsAndRestoresLineBreaks) {
         {"<i>italic</i> <font color=red>kept</font>", "<i>italic</i> <font color=red>kept"},
         {"\ttab stays\t", "\ttab stays\t"},
         {"<b<b>>", "<b>"},
+        {"<fo<b>nt size=-1>x</fo</b>nt>", "x"},
+        {"<<b>/b>", ""},
         {"", ""},
     };
     for (const auto& c : cases)
@@ -101,6 +103,8 @@ TEST(DecodeEntities, DecodesThreeEntitiesInOrder) {
         {"a&AMP;b&NBSP;c", "a&b c"},
         {"x&amp;nbsp;y", "x y"},
         {"x&amp;amp;y", "x&amp;y"},
+        {"x&amp;#39;y", "x'y"},
+        {"&am&amp;p;", "&am&p;"},
         {"&lt;b&gt; &quot;", "&lt;b&gt; &quot;"},
         {"&nbsp;edge&nbsp;", "edge"},
         {"", ""},
@@ -155,8 +159,8 @@ TEST(FindText, FindsMarkersWhateverTheirCaseAndPlace) {
     }
 }
 
-// The fast search must agree with Qt's own case-insensitive search on every start
-// position, for short and long texts alike.
+// The fast search must agree with Qt's own search on every start position, with and
+// without case, for short and long texts alike.
 TEST(FindText, AgreesWithQtsSearch) {
     QString page;
     for (int i = 0; i < 60; ++i) {
@@ -173,10 +177,33 @@ TEST(FindText, AgreesWithQtsSearch) {
         const QString marker = QString::fromUtf16(m);
         for (const QStringView text : {QStringView(page), QStringView(page).first(300)}) {
             for (qsizetype from = 0; from <= text.size(); from += 7) {
-                ASSERT_EQ(FindText(text, marker, from, Qt::CaseInsensitive),
-                          text.indexOf(marker, from, Qt::CaseInsensitive))
-                    << marker.toStdString() << " from " << from << " in " << text.size();
+                for (const Qt::CaseSensitivity cs : {Qt::CaseInsensitive, Qt::CaseSensitive}) {
+                    ASSERT_EQ(FindText(text, marker, from, cs), text.indexOf(marker, from, cs))
+                        << marker.toStdString() << " from " << from << " in " << text.size()
+                        << (cs == Qt::CaseSensitive ? " with case" : " without case");
+                }
             }
         }
+    }
+}
+
+// Splitting gives the pieces Qt's own split gives, empty ones kept.
+TEST(SplitText, GivesThePiecesAroundEverySeparator) {
+    const struct {
+        const char16_t* text;
+        const char16_t* separator;
+        Qt::CaseSensitivity cs;
+    } cases[] = {
+        {u"<h3>a<h3>b", u"<h3>", Qt::CaseSensitive}, {u"a<H3>b<h3>", u"<h3>", Qt::CaseInsensitive},
+        {u"a<H3>b<h3>", u"<h3>", Qt::CaseSensitive}, {u"<li><li>x<li>", u"<li>", Qt::CaseSensitive},
+        {u"aaaa", u"aa", Qt::CaseSensitive},         {u"no separator", u"<h3>", Qt::CaseSensitive},
+        {u"", u"<h3>", Qt::CaseSensitive},           {u"abc", u"", Qt::CaseSensitive},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QString separator = QString::fromUtf16(c.separator);
+        EXPECT_EQ(SplitText(text, separator, c.cs),
+                  QStringView(text).split(separator, Qt::KeepEmptyParts, c.cs))
+            << text.toStdString() << " / " << separator.toStdString();
     }
 }

@@ -88,14 +88,28 @@ TEST(CommandLineTest, HelpListsTheOptionsAndTheReport) {
         EXPECT_TRUE(help.contains(part)) << part.toStdString() << " in " << help.toStdString();
 }
 
-TEST(CommandLineTest, HelpAndVersionNeedNoDisplay) {
-    for (const QString& option : {u"--help"_s, u"--version"_s}) {
-        const Outcome outcome = RunCorvane(
-            {option},
-            {{u"QT_QPA_PLATFORM"_s, u"xcb"_s}, {u"DISPLAY"_s, {}}, {u"WAYLAND_DISPLAY"_s, {}}});
-        EXPECT_EQ(outcome.exitCode, 0)
-            << option.toStdString() << ": " << outcome.errors.toStdString();
-        EXPECT_FALSE(outcome.output.isEmpty()) << option.toStdString();
+TEST(CommandLineTest, OptionsAreAnsweredWithoutADisplay) {
+    const struct {
+        QString option;
+        int exitCode;
+        bool printsUsage; // on standard output; a refused option on standard error
+    } cases[] = {
+        {u"--help"_s, 0, true},
+        {u"--version"_s, 0, false},
+        {u"--bogus"_s, 2, false},
+    };
+    for (const QString& platform : {u"xcb"_s, QString()}) {
+        for (const auto& c : cases) {
+            const std::string label = c.option.toStdString() + " on " + platform.toStdString();
+            const Outcome outcome = RunCorvane(
+                {c.option},
+                {{u"QT_QPA_PLATFORM"_s, platform}, {u"DISPLAY"_s, {}}, {u"WAYLAND_DISPLAY"_s, {}}});
+            EXPECT_EQ(outcome.exitCode, c.exitCode)
+                << label << ": " << outcome.errors.toStdString();
+            const QString& said = c.exitCode == 0 ? outcome.output : outcome.errors;
+            EXPECT_FALSE(said.isEmpty()) << label;
+            EXPECT_EQ(said.contains(u"Usage: "_s), c.printsUsage || c.exitCode != 0) << label;
+        }
     }
 }
 
