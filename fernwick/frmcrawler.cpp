@@ -324,7 +324,7 @@ void frmCrawler::onHttp1Failed(int status, const QString& reason) {
     }
 }
 
-void frmCrawler::ProcessSearchPage(const FoundResults& Page) {
+void frmCrawler::ProcessSearchPage(FoundResults Page) {
     const CrawlerProperties& p = OwnerCrawler.Properties;
     if (Page.pastLastPage) {
         if (!p.Stopped)

@@ -65,8 +65,9 @@ public:
     int GetPageRank(const QString& Address);
     // The number of links of that page to other sites; -1 when the count failed.
     int CountOutboundLinks(const QString& Address);
-    // Screens the results of a page, whichever service found them.
-    void ProcessSearchPage(const FoundResults& Page);
+    // Screens the results of a page, whichever service found them (a copy: a crawl
+    // started from a callback makes new services).
+    void ProcessSearchPage(FoundResults Page);
     void StartTargetLookup(const QString& Target);
     void AddLog(const QString& Ads);
 
