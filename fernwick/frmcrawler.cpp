@@ -1,12 +1,11 @@
 #include "frmcrawler.h"
 
+#include "classicsources.h"
 #include "crawlerobject.h"
 #include "helvick/loader/googleranklibrary.h"
-#include "helvick/loader/rankanswer.h"
 #include "linkcount.h"
 #include "links/urls.h"
 #include "pagelinks.h"
-#include "pagesift/googlesearchpage.h"
 
 #include <cstdio>
 #include <QEventLoop>
@@ -15,7 +14,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 const QString frmCrawler::UserAgent = HttpTransfer::BrowserUserAgent();
-const QString frmCrawler::SearchHost = u"www.google.com"_s;
 
 namespace {
 
@@ -113,9 +111,13 @@ void frmCrawler::wake() {
         loop->quit();
 }
 
+void frmCrawler::fetch(const ServiceRequest& request) {
+    http1Host_ = QUrl(request.address).host();
+    http1().OpenURL(request.address, request.headers);
+}
+
 void frmCrawler::fetch(const QString& address) {
-    http1Host_ = QUrl(address).host();
-    http1().OpenURL(address);
+    fetch(ServiceRequest{address, {}});
 }
 
 void frmCrawler::recordFailure(const QString& reason) {
@@ -145,19 +147,22 @@ void frmCrawler::AddLog(const QString& Ads) {
 // ---- Keyword search --------------------------------------------------------------------
 
 void frmCrawler::ArmSearch() {
+    // Each crawl takes the services its properties name now.
+    search_.reset();
+    ranks_.reset();
     tmrNextGet().start();
 }
 
-QString frmCrawler::searchAddress() const {
-    const CrawlerProperties& p = OwnerCrawler.Properties;
-    QString phrase = p.KeyWord;
-    phrase.replace(u' ', u'+');
-    const QString search = u"http://"_s + SearchHost + u"/search?as_q="_s + phrase;
-    if (p.StartPage != 0)
-        return search + u"&filter=0&num=100&start="_s + QString::number(qint64(p.StartPage) * 100);
-    if (p.MaxGoogleRank >= 100)
-        return search + u"&filter=0&num=100"_s;
-    return search + u"&num="_s + QString::number(p.MaxGoogleRank);
+SearchService& frmCrawler::searchService() {
+    if (!search_)
+        search_ = MakeSearchService(OwnerCrawler.Properties);
+    return *search_;
+}
+
+PageRankService& frmCrawler::rankService() {
+    if (!ranks_)
+        ranks_ = MakePageRankService(OwnerCrawler.Properties, rankLibrary_);
+    return *ranks_;
 }
 
 void frmCrawler::onSearchTimer() {
@@ -166,60 +171,96 @@ void frmCrawler::onSearchTimer() {
         return;
     tmrNextGet().stop();
     try {
-        const QString address = searchAddress();
+        rankCache_.clear();
+        rankService(); // a page-rank service that cannot be had ends the page at once
+        const ServiceRequest first =
+            searchService().Begin({p.KeyWord, p.StartPage, p.MaxGoogleRank});
         if (p.KeyWord.startsWith(u"link:") && p.StartPage == 0) {
             // The page request follows once the target has been reported, so that the
             // two answers on Http1 never meet and the page ends with one completion.
-            pendingSearch_ = address;
+            pendingSearch_ = first;
             StartTargetLookup(QString(p.KeyWord).remove(u"link:"_s));
             return;
         }
-        requestSearchPage(address);
+        requestSearchPage(first);
+    } catch (const ServiceError& error) {
+        recordFailure(error.Text());
+        pendingSearch_.reset();
+        OwnerCrawler.OnComplete();
     } catch (const std::exception& error) {
         recordFailure("search", error);
-        pendingSearch_.clear();
+        pendingSearch_.reset();
         OwnerCrawler.OnComplete();
     }
 }
 
-void frmCrawler::requestSearchPage(const QString& address) {
-    AddLog(u"Openinig URL - "_s + address);
+void frmCrawler::requestSearchPage(const ServiceRequest& request) {
+    AddLog(u"Openinig URL - "_s + request.address);
     RequestType = SearchPage;
-    fetch(address);
+    fetch(request);
+}
+
+void frmCrawler::readSearchAnswer(const QString& answer) {
+    std::optional<ServiceRequest> next;
+    try {
+        next = searchService().Read(answer);
+    } catch (const ServiceError& error) {
+        // What was read before still counts.
+        recordFailure(error.Text());
+    }
+    if (next)
+        requestSearchPage(*next);
+    else
+        ProcessSearchPage(searchService().Results());
 }
 
 void frmCrawler::sendPendingSearch() {
-    const QString address = std::exchange(pendingSearch_, QString());
-    if (address.isEmpty() || OwnerCrawler.Properties.Stopped)
+    const std::optional<ServiceRequest> request = std::exchange(pendingSearch_, std::nullopt);
+    if (!request || OwnerCrawler.Properties.Stopped)
         return;
-    requestSearchPage(address);
+    requestSearchPage(*request);
 }
 
 void frmCrawler::StartTargetLookup(const QString& Target) {
-    const RankQueryAddress query = rankLibrary_.QueryAddress(Target);
-    if (!query.Succeeded())
-        throw RankLibraryMissing(query.error.toStdString());
     TargetURL = Target;
+    ServiceRequest request;
+    try {
+        request = rankService().Request({Target});
+    } catch (const ServiceError& error) {
+        recordFailure(error.Text());
+        targetRank_ = 0;
+        requestTargetLinks();
+        return;
+    }
     RequestType = TargetRankQuery;
-    fetch(query.address);
+    fetch(request);
+}
+
+int frmCrawler::targetRankFrom(const QString& answer) {
+    try {
+        return rankService().ReadRanks(answer, {TargetURL}).value(0);
+    } catch (const ServiceError& error) {
+        recordFailure(error.Text());
+        return 0;
+    }
 }
 
 void frmCrawler::requestTargetLinks() {
+    if (!OwnerCrawler.Properties.CheckInboundLinks) {
+        reportTarget(-1);
+        return;
+    }
     RequestType = TargetLinksQuery;
-    fetch(u"http://"_s + SearchHost + u"/search?q=link%3A"_s + TargetURL);
+    fetch(u"http://"_s + ClassicSearch::Host + u"/search?q=link%3A"_s + TargetURL);
 }
 
-void frmCrawler::finishTargetLookup(const QString& answer) {
+void frmCrawler::reportTarget(qint32 links) {
     const CrawlerProperties& p = OwnerCrawler.Properties;
     try {
-        // A target whose count cannot be read is not reported, like any result.
-        if (const std::optional<qint32> links = ReadCount(LinkCountText(answer))) {
-            const int linksOut = p.CountOutbound ? CountOutboundLinks(TargetURL) : -1;
-            if (p.Stopped)
-                return;
-            OwnerCrawler.OnGoodResult(TargetURL, targetRank_, 0, u"Original URL"_s, *links,
-                                      linksOut);
-        }
+        const int linksOut = p.CountOutbound ? CountOutboundLinks(TargetURL) : -1;
+        if (p.Stopped)
+            return;
+        OwnerCrawler.OnGoodResult(TargetURL, targetRank_, 0, u"Original URL"_s, links, linksOut);
     } catch (const std::exception& error) {
         recordFailure("target lookup", error);
     }
@@ -230,18 +271,15 @@ void frmCrawler::onHttp1Document(const QString& document) {
     try {
         switch (RequestType) {
         case PageRankQuery:
-            RankText = QString::number(RankFromAnswer(document));
+            rankAnswer_ = document;
             RankDone = true;
             wake();
             break;
-        case SearchPage: {
-            QString page = document;
-            page.replace(u'\n', u"\r\n"_s);
-            ProcessSearchPage(page);
+        case SearchPage:
+            readSearchAnswer(document);
             break;
-        }
         case TargetRankQuery:
-            targetRank_ = RankFromAnswer(document);
+            targetRank_ = targetRankFrom(document);
             requestTargetLinks();
             break;
         case ResultLinksQuery:
@@ -250,7 +288,11 @@ void frmCrawler::onHttp1Document(const QString& document) {
             wake();
             break;
         case TargetLinksQuery:
-            finishTargetLookup(document);
+            // A target whose count cannot be read is not reported, like any result.
+            if (const std::optional<qint32> links = ReadCount(LinkCountText(document)))
+                reportTarget(*links);
+            else
+                sendPendingSearch();
             break;
         default:
             break;
@@ -263,26 +305,32 @@ void frmCrawler::onHttp1Document(const QString& document) {
 }
 
 void frmCrawler::onHttp1Failed(int status, const QString& reason) {
-    recordFailure(http1Host_ + u": "_s + (status != 0 ? u"HTTP status %1"_s.arg(status) : reason));
     switch (RequestType) {
     case PageRankQuery:
-        RankText = u"0"_s;
+        recordFailure(rankService().FailureText(http1Host_, status, reason));
+        rankAnswer_.clear();
         RankDone = true;
+        rankFailed_ = true;
         wake();
         break;
     case SearchPage:
-        OwnerCrawler.OnComplete();
+        recordFailure(searchService().FailureText(http1Host_, status, reason));
+        // The pages of results read before the failure still count.
+        ProcessSearchPage(searchService().Results());
         break;
     case TargetRankQuery:
+        recordFailure(rankService().FailureText(http1Host_, status, reason));
         targetRank_ = 0;
         requestTargetLinks();
         break;
     case ResultLinksQuery:
+        recordFailure(TransferFailureText(http1Host_, status, reason));
         LinksText = u"0"_s;
         LinksDone = true;
         wake();
         break;
     case TargetLinksQuery:
+        recordFailure(TransferFailureText(http1Host_, status, reason));
         // The target goes unreported; the page still follows and completes.
         sendPendingSearch();
         break;
@@ -291,35 +339,59 @@ void frmCrawler::onHttp1Failed(int status, const QString& reason) {
     }
 }
 
-void frmCrawler::ProcessSearchPage(const QString& Html) {
+void frmCrawler::ProcessSearchPage(FoundResults Page) {
     const CrawlerProperties& p = OwnerCrawler.Properties;
-    pagesift::GoogleSearchPage page;
-    page.ParseFromHTML(Html, SearchHost);
-
-    if (double(p.StartPage) * 100 > page.StartingResult) {
+    if (Page.pastLastPage) {
         if (!p.Stopped)
             OwnerCrawler.OnComplete();
         return;
     }
-    for (pagesift::Long i = 1;; ++i) {
-        if (i > page.Results->Count()) {
+    prefetchRanks(Page);
+    for (qsizetype i = 0;; ++i) {
+        if (i >= Page.results.size()) {
             if (!p.Stopped)
                 OwnerCrawler.OnComplete();
             return;
         }
         if (p.Stopped)
             return;
-        const auto result = page.Results->Items(i);
-        if (result->Position > p.MaxGoogleRank) {
+        const FoundResult& result = Page.results.at(i);
+        if (result.position > p.MaxGoogleRank) {
             OwnerCrawler.OnComplete();
             return;
         }
         try {
-            if (!screenResult(i, result->URL, result->Position))
+            if (!screenResult(int(i + 1), result.url, result.position))
                 return;
         } catch (const std::exception& error) {
             recordFailure("screening", error); // the result is abandoned
         }
+    }
+}
+
+void frmCrawler::prefetchRanks(const FoundResults& page) {
+    rankCache_.clear();
+    const CrawlerProperties& p = OwnerCrawler.Properties;
+    try {
+        const int batch = rankService().BatchSize();
+        if (batch <= 1)
+            return;
+        QStringList addresses;
+        for (const FoundResult& result : page.results) {
+            if (result.position > p.MaxGoogleRank)
+                break;
+            if (result.url.size() <= LinkQueue::MaxAddressLength && !addresses.contains(result.url))
+                addresses << result.url;
+        }
+        for (qsizetype from = 0; from < addresses.size() && !p.Stopped; from += batch) {
+            const QStringList some = addresses.mid(from, batch);
+            const QList<int> ranks = askRanks(some);
+            for (qsizetype k = 0; k < some.size(); ++k)
+                rankCache_.insert(some.at(k), ranks.value(k));
+        }
+    } catch (const std::exception& error) {
+        // Each result then asks on its own, and fails as it would.
+        recordFailure("page ranks", error);
     }
 }
 
@@ -340,33 +412,59 @@ bool frmCrawler::screenResult(int index, const QString& url, int position) {
     if (pageRank < p.MinPageRank)
         return true;
 
-    RequestType = ResultLinksQuery;
-    ResultIndex = index;
-    LinksDone = false;
-    fetch(u"http://"_s + SearchHost + u"/search?q=link%3A"_s + url);
-    waitFor(LinksDone);
-    if (p.Stopped)
-        return false;
-    const std::optional<qint32> links = ReadCount(LinksText);
-    if (!links || p.MinLinks > *links)
-        return true;
+    // Without a count the minimum is not applied, and the owner hears -1.
+    qint32 links = -1;
+    if (p.CheckInboundLinks) {
+        RequestType = ResultLinksQuery;
+        ResultIndex = index;
+        LinksDone = false;
+        fetch(u"http://"_s + ClassicSearch::Host + u"/search?q=link%3A"_s + url);
+        waitFor(LinksDone);
+        if (p.Stopped)
+            return false;
+        const std::optional<qint32> count = ReadCount(LinksText);
+        if (!count || p.MinLinks > *count)
+            return true;
+        links = *count;
+    }
 
     const int linksOut = p.CountOutbound ? CountOutboundLinks(url) : -1;
     if (p.Stopped)
         return false;
-    OwnerCrawler.OnGoodResult(url, pageRank, position, p.KeyWord, *links, linksOut);
+    OwnerCrawler.OnGoodResult(url, pageRank, position, p.KeyWord, links, linksOut);
     return true;
 }
 
-int frmCrawler::GetPageRank(const QString& Address) {
-    const RankQueryAddress query = rankLibrary_.QueryAddress(Address);
-    if (!query.Succeeded())
-        throw RankLibraryMissing(query.error.toStdString());
+QList<int> frmCrawler::askRanks(const QStringList& addresses) {
+    const QList<int> none(addresses.size(), 0);
+    ServiceRequest request;
+    try {
+        request = rankService().Request(addresses);
+    } catch (const ServiceError& error) {
+        recordFailure(error.Text());
+        return none;
+    }
     RankDone = false;
+    rankFailed_ = false;
     RequestType = PageRankQuery;
-    fetch(query.address);
+    fetch(request);
     waitFor(RankDone);
-    return RankDone ? RankText.toInt() : 0;
+    if (!RankDone || rankFailed_)
+        return none;
+    try {
+        return rankService().ReadRanks(rankAnswer_, addresses);
+    } catch (const ServiceError& error) {
+        recordFailure(error.Text());
+        return none;
+    }
+}
+
+int frmCrawler::GetPageRank(const QString& Address) {
+    if (const auto cached = rankCache_.constFind(Address); cached != rankCache_.constEnd())
+        return *cached;
+    const int rank = askRanks({Address}).value(0);
+    RankText = QString::number(rank);
+    return rank;
 }
 
 int frmCrawler::pageRankOrZero(const QString& address) {
@@ -374,6 +472,9 @@ int frmCrawler::pageRankOrZero(const QString& address) {
         return GetPageRank(address);
     } catch (const RankLibraryMissing& error) {
         reportError("page rank", error);
+        return 0;
+    } catch (const ServiceError& error) {
+        recordFailure(error.Text());
         return 0;
     }
 }
@@ -406,6 +507,8 @@ void frmCrawler::onOutboundFailed() {
 
 void frmCrawler::ValidateLink() {
     const CrawlerProperties& p = OwnerCrawler.Properties;
+    ranks_.reset();
+    rankCache_.clear();
     if (p.ValidLinkURL.isEmpty()) {
         startScan();
         return;

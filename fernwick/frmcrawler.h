@@ -5,7 +5,11 @@
 #include "fernwick/http/politetransfer.h"
 #include "fernwick/http/robotscache.h"
 #include "linkqueue.h"
+#include "sources.h"
 
+#include <memory>
+#include <optional>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,12 +20,6 @@
 class CrawlerObject;
 class GoogleRankLibrary;
 class QEventLoop;
-
-// The page-rank library or its routine is missing, so no page rank can be asked for.
-class RankLibraryMissing : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The crawler's hidden window: three transfers, two timers, the verification queue, the
 // outbound list and the log, with the keyword search and the link verification crawl
@@ -47,7 +45,6 @@ public:
     };
 
     static const QString UserAgent;
-    static const QString SearchHost;
     static constexpr int TimerInterval = 500;
 
     frmCrawler(CrawlerObject& ownerCrawler, const GoogleRankLibrary& rankLibrary);
@@ -63,12 +60,16 @@ public:
     // Queues a page found on the page being scanned (Priority is not used).
     void AddNewURL(const QString& URL, int Priority);
 
-    // The page rank of an address, 0 to 10; 0 when it cannot be had, also when the wait
-    // ended because the crawl was stopped. Throws RankLibraryMissing.
+    // The page rank of an address, 0 to 10, from the page-rank service (asked for the
+    // whole page before the screening when it takes many addresses a request); 0 when it
+    // cannot be had, also when the wait ended because the crawl was stopped. Throws
+    // RankLibraryMissing.
     int GetPageRank(const QString& Address);
     // The number of links of that page to other sites; -1 when the count failed.
     int CountOutboundLinks(const QString& Address);
-    void ProcessSearchPage(const QString& Html);
+    // Screens the results of a page, whichever service found them (a copy: a crawl
+    // started from a callback makes new services).
+    void ProcessSearchPage(FoundResults Page);
     void StartTargetLookup(const QString& Target);
     void AddLog(const QString& Ads);
 
@@ -79,12 +80,20 @@ public:
     const QString& Log() const { return txtLog_.Text(); }
 
 private:
-    // The address of the search request for the crawler's phrase and page.
-    QString searchAddress() const;
-    void requestSearchPage(const QString& address);
+    void requestSearchPage(const ServiceRequest& request);
+    void readSearchAnswer(const QString& answer);
     void requestTargetLinks();
-    void finishTargetLookup(const QString& answer);
+    void reportTarget(qint32 links);
     void sendPendingSearch();
+    // The services the properties name, made when a crawl first needs them.
+    SearchService& searchService();
+    PageRankService& rankService();
+    // The ranks of the addresses in one request; 0 for each when it failed.
+    QList<int> askRanks(const QStringList& addresses);
+    // Asks for the ranks of a page's results before they are screened, when the service
+    // takes many addresses a request.
+    void prefetchRanks(const FoundResults& page);
+    int targetRankFrom(const QString& answer);
     // Screens one result; false when a wait ended because the crawl was stopped.
     bool screenResult(int index, const QString& url, int position);
     int pageRankOrZero(const QString& address);
@@ -110,6 +119,7 @@ private:
     QTimer& tmrNextPage();
 
     // Starts a request on Http1, remembering its host for a failure.
+    void fetch(const ServiceRequest& request);
     void fetch(const QString& address);
     // Keeps the first reason the page or one of its lookups could not be read.
     void recordFailure(const QString& reason);
@@ -133,6 +143,7 @@ private:
     std::vector<QEventLoop*> waits_;
 
     bool RankDone = false;
+    bool rankFailed_ = false;
     QString RankText;
     bool LinksDone = false;
     QString LinksText;
@@ -146,8 +157,14 @@ private:
     QString PageURL;
     int PageDepth = 0;
 
+    std::unique_ptr<SearchService> search_;
+    std::unique_ptr<PageRankService> ranks_;
+    QHash<QString, int> rankCache_; // the ranks asked for the page being screened
+    QString rankAnswer_;
+
     int targetRank_ = 0;
-    QString pendingSearch_; // the page request that waits for the "link:" target lookup
-    QString startDomain_;   // the site key of StartURL, lower-cased
-    QString http1Host_;     // the host of the request on Http1
+    // The page request that waits for the "link:" target lookup.
+    std::optional<ServiceRequest> pendingSearch_;
+    QString startDomain_; // the site key of StartURL, lower-cased
+    QString http1Host_;   // the host of the request on Http1
 };

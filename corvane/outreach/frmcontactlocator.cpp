@@ -1,7 +1,7 @@
 #include "frmcontactlocator.h"
 
 #include "corvane/app/modmain.h"
-#include "corvane/app/robotssetting.h"
+#include "corvane/app/sourcesettings.h"
 #include "corvane/outreach/frmsendmail.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
@@ -130,7 +130,7 @@ void frmContactLocator::startCollecting() {
     NextIndex = 0;
     PagesScanned = 0;
     finder_ = std::make_unique<ContactFinder>(StartURL);
-    httpContact_->SetRespectRobots(RespectRobotsTxt());
+    httpContact_->SetRespectRobots(LoadSourceSettings().RespectRobotsTxt);
     tmrNext_->start();
 }
 

@@ -2,7 +2,6 @@
 
 #include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
-#include "corvane/app/robotssetting.h"
 #include "corvane/platform/filedialogs.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
@@ -637,7 +636,10 @@ void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits
     progress_ = CollectionProgress(pool_.PagesLeft());
     lblProgress_->setText(progress_.ProgressText());
     limits_ = limits;
-    respectRobots_ = RespectRobotsTxt();
+    sources_ = LoadSourceSettings();
+    openPageRankKey_ = sources_.PageRankService == SourceSettings::OpenPageRank
+                           ? ReadOpenPageRankKey()
+                           : QString();
     picCollecting_->show();
     picCollecting_->raise();
     tmrDots_->start();
@@ -676,7 +678,12 @@ void frmMain::StartNextJob(std::size_t index) {
         [&](cFernwick& c) { c.SetMinLinks(limits_.minLinks); },
         [&](cFernwick& c) { c.SetMinPageRank(limits_.minPageRank); },
         [&](cFernwick& c) { c.SetCountOutbound(page->countOutbound); },
-        [&](cFernwick& c) { c.SetRespectRobotsTxt(respectRobots_); },
+        [&](cFernwick& c) { c.SetSearchService(sources_.SearchService); },
+        [&](cFernwick& c) { c.SetSearXNGAddress(sources_.SearXNGAddress); },
+        [&](cFernwick& c) { c.SetPageRankService(sources_.PageRankService); },
+        [&](cFernwick& c) { c.SetOpenPageRankKey(openPageRankKey_); },
+        [&](cFernwick& c) { c.SetCheckInboundLinks(sources_.CheckInboundLinks()); },
+        [&](cFernwick& c) { c.SetRespectRobotsTxt(sources_.RespectRobotsTxt); },
         [](cFernwick& c) { c.StartCrawl(); },
     };
     for (const auto& step : steps) {
@@ -702,12 +709,17 @@ void frmMain::OnGoodResult(const QString& URL, int PageRank, int GoogleRank, con
     grdResults_->SetCellText(row, ColPR, PageRank);
     grdResults_->SetCellText(row, ColPosition, GoogleRank);
     grdResults_->SetCellText(row, ColKeyword, keyword);
-    grdResults_->SetCellText(row, ColLinksIn, Links);
+    // -1: inbound links were not checked; the score counts them as none.
+    if (Links == -1)
+        grdResults_->SetCellText(row, ColLinksIn, u"No Data"_s);
+    else
+        grdResults_->SetCellText(row, ColLinksIn, Links);
     if (LinksOut == -1)
         grdResults_->SetCellText(row, ColLinksOut, u"No Data"_s);
     else
         grdResults_->SetCellText(row, ColLinksOut, LinksOut);
-    grdResults_->SetCellText(row, ColScore, ResultScore(GoogleRank, PageRank, Links, LinksOut));
+    grdResults_->SetCellText(row, ColScore,
+                             ResultScore(GoogleRank, PageRank, std::max(Links, 0), LinksOut));
 
     // The title changes with every result, but the user sees it only when the window
     // paints: it is set once per pass of the event loop, not once per result.

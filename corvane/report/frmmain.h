@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corvane/app/sourcesettings.h"
 #include "corvane/report/reportitem.h"
 #include "corvane/report/reportproperties.h"
 #include "corvane/search/collectionprogress.h"
@@ -162,7 +163,9 @@ private:
     JobPool pool_;
     CollectionProgress progress_;
     SearchLimits limits_;
-    bool respectRobots_ = true; // the setting as the collection started
+    // Where the crawlers of this collection take results and page ranks from.
+    SourceSettings sources_;
+    QString openPageRankKey_;
     bool collecting_ = false;
     bool JobsExhausted = false;
     int DotCount = 0;

@@ -2,8 +2,10 @@
 
 #include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
+#include "corvane/app/sourcesettings.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "frmsettings.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -128,6 +130,14 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
     limits->addWidget(label(frame, u"Label7"_s, u"Minimum Inbound Links"_s, 1695), 3, 1);
     txtMinLinks_ = numberBox(frame, u"txtMinLinks"_s, u"10"_s, 5);
     limits->addWidget(txtMinLinks_, 4, 1);
+    // Says so when inbound links are not checked, so the minimum does not apply.
+    lblLinksNote_ = new QLabel(u"Not applied: inbound links are not checked (Settings)"_s, frame);
+    lblLinksNote_->setObjectName(u"lblLinksNote"_s);
+    lblLinksNote_->setStyleSheet(u"color: #800000;"_s);
+    // Kept in the layout while hidden, so the window does not change its size.
+    QSizePolicy notePolicy = lblLinksNote_->sizePolicy();
+    notePolicy.setRetainSizeWhenHidden(true);
+    lblLinksNote_->setSizePolicy(notePolicy);
     chkOutBound_ = control<QCheckBox>(frame, u"chkOutBound"_s, 1695, 375);
     chkOutBound_->setText(u"Count/Show Outbound Links"_s);
     chkOutBound_->setMinimumSize(chkOutBound_->minimumSize().expandedTo(chkOutBound_->sizeHint()));
@@ -137,7 +147,8 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
 
     QPushButton* save = button(frame, u"cmdSave"_s, u"&Save Configuration"_s, 3780);
     QPushButton* defaults = button(frame, u"cmdDefaults"_s, u"&Restore Defaults"_s, 1620);
-    limits->setRowMinimumHeight(5, twips(225));
+    limits->addWidget(lblLinksNote_, 5, 1, 1, 2, Qt::AlignTop);
+    limits->setRowMinimumHeight(5, lblLinksNote_->sizeHint().height() + twips(120));
     limits->addWidget(save, 6, 0, 1, 2);
     limits->addWidget(defaults, 6, 2);
 
@@ -159,9 +170,12 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
 
     QPushButton* load = button(this, u"cmdLoadResults"_s, u"&Load Saved Results"_s, 2340);
     QPushButton* start = button(this, u"cmdStart"_s, u"&Start Search"_s, 2340);
+    QPushButton* settingsButton = button(this, u"cmdSettings"_s, u"Se&ttings..."_s, 1200);
     auto* commands = new QHBoxLayout;
     commands->setContentsMargins(twips(240), 0, twips(240), 0);
     commands->addWidget(load);
+    commands->addStretch();
+    commands->addWidget(settingsButton);
     commands->addStretch();
     commands->addWidget(start);
 
@@ -177,6 +191,7 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
     connect(defaults, &QPushButton::clicked, this, &frmStart::RestoreDefaults);
     connect(start, &QPushButton::clicked, this, &frmStart::startSearch);
     connect(load, &QPushButton::clicked, this, &frmStart::LoadRequested);
+    connect(settingsButton, &QPushButton::clicked, this, &frmStart::editSettings);
 
     ShowSettings();
 }
@@ -189,6 +204,17 @@ void frmStart::ShowSettings() {
     txtMinPageRank_->setText(QString::number(settings.MinPR));
     txtMinLinks_->setText(QString::number(settings.MinInboundLinks));
     chkOutBound_->setChecked(settings.CountOutbound);
+    showLinksNote();
+}
+
+void frmStart::showLinksNote() {
+    lblLinksNote_->setVisible(!LoadSourceSettings().CheckInboundLinks());
+}
+
+void frmStart::editSettings() {
+    frmSettings settings(this);
+    if (settings.exec() == QDialog::Accepted)
+        showLinksNote();
 }
 
 bool frmStart::ValidateInput() {

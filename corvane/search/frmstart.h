@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,7 +17,8 @@ class frmStart : public QWidget {
 public:
     explicit frmStart(QWidget* parent = nullptr);
 
-    // The stored settings into the limit boxes.
+    // The stored settings into the limit boxes, and the note beside the inbound-link
+    // minimum when inbound links are not checked.
     void ShowSettings();
     // Whether all five limit boxes hold valid numbers; otherwise the first failure's
     // message, with the focus on its box.
@@ -36,6 +38,8 @@ signals:
 private:
     void saveConfiguration();
     void startSearch();
+    void editSettings();
+    void showLinksNote();
 
     QPlainTextEdit* txtKeywords_;
     QLineEdit* txtMaxResults_;
@@ -44,4 +48,5 @@ private:
     QLineEdit* txtMinPageRank_;
     QLineEdit* txtMinLinks_;
     QCheckBox* chkOutBound_;
+    QLabel* lblLinksNote_;
 };

@@ -1,6 +1,6 @@
 #include "frmlinkvalidate.h"
 
-#include "corvane/app/robotssetting.h"
+#include "corvane/app/sourcesettings.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/report/frmmain.h"
@@ -118,7 +118,7 @@ frmLinkValidate::frmLinkValidate(frmMain& owner) : QDialog(&owner), owner_(owner
     crawler_->SetOwnerForm(this);
     crawler_->SetMaxDepth(10);
     if (crawler_)
-        crawler_->SetRespectRobotsTxt(RespectRobotsTxt());
+        crawler_->SetRespectRobotsTxt(LoadSourceSettings().RespectRobotsTxt);
 }
 
 frmLinkValidate::~frmLinkValidate() = default;

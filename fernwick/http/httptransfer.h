@@ -5,10 +5,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <utility>
 #include <vector>
 
 class QNetworkAccessManager;
 class PendingTransfer;
+
+// Header fields a request carries besides the agent text, as name and value.
+using RequestHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
 
 // Fetches web pages with GET. Every OpenURL ends in exactly one DocumentReceived or
 // TransferFailed, delivered on this object's thread from its event loop, also while a
@@ -28,8 +32,10 @@ public:
 
     // Sent with every request from now on.
     void SetUserAgent(const QString& agent);
-    // Starts one GET; the address ends at its first NUL character.
-    void OpenURL(const QString& url);
+    // Starts one GET; the address ends at its first NUL character. The extra headers go
+    // to the host of that address only: a redirect to another host, or from https to
+    // http, drops them, so that a key never reaches a site it was not meant for.
+    void OpenURL(const QString& url, const RequestHeaders& headers = {});
     // Abandons every transfer in progress: none of them reports anything.
     void Abort();
 

@@ -25,8 +25,9 @@ QString seconds(std::chrono::milliseconds duration) {
 } // namespace
 
 PendingTransfer::PendingTransfer(QNetworkAccessManager& manager, QByteArray userAgent,
-                                 TransferLimits limits, QObject* parent)
-    : QObject(parent), manager_(manager), userAgent_(std::move(userAgent)), limits_(limits) {
+                                 RequestHeaders headers, TransferLimits limits, QObject* parent)
+    : QObject(parent), manager_(manager), userAgent_(std::move(userAgent)),
+      headers_(std::move(headers)), limits_(limits) {
     idle_.setSingleShot(true);
     total_.setSingleShot(true);
     connect(&idle_, &QTimer::timeout, this, [this] {
@@ -77,6 +78,8 @@ void PendingTransfer::get(const QUrl& url) {
                          QNetworkRequest::AlwaysNetwork);
     if (!userAgent_.isEmpty())
         request.setHeader(QNetworkRequest::UserAgentHeader, userAgent_);
+    for (const auto& [name, value] : headers_)
+        request.setRawHeader(name, value);
     reply_ = manager_.get(request);
     reply_->setParent(this);
     // The network is read no faster than the body is taken, so that an endless body
@@ -158,6 +161,9 @@ void PendingTransfer::followRedirect(const QUrl& target) {
                     .arg(url_.toString(), target.toString()));
         return;
     }
+    if (target.host().compare(url_.host(), Qt::CaseInsensitive) != 0 ||
+        (url_.scheme().toLower() == u"https" && scheme != u"https"))
+        headers_.clear();
     dropReply();
     get(target);
 }

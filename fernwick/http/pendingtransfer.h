@@ -1,5 +1,6 @@
 #pragma once
 
+#include "httptransfer.h"
 #include "transferlimits.h"
 
 #include <QByteArray>
@@ -17,8 +18,8 @@ class QNetworkReply;
 class PendingTransfer : public QObject {
     Q_OBJECT
 public:
-    PendingTransfer(QNetworkAccessManager& manager, QByteArray userAgent, TransferLimits limits,
-                    QObject* parent);
+    PendingTransfer(QNetworkAccessManager& manager, QByteArray userAgent, RequestHeaders headers,
+                    TransferLimits limits, QObject* parent);
     ~PendingTransfer() override;
 
     void Start(const QString& address);
@@ -39,6 +40,7 @@ private:
 
     QNetworkAccessManager& manager_;
     const QByteArray userAgent_;
+    RequestHeaders headers_;
     const TransferLimits limits_;
     QPointer<QNetworkReply> reply_;
     QUrl url_;

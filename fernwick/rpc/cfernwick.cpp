@@ -378,6 +378,7 @@ CRAWLER_PROPERTY(bool, CountOutbound, toBool)
 CRAWLER_PROPERTY(qint32, MaxDepth, toInt)
 CRAWLER_PROPERTY(bool, Working, toBool)
 CRAWLER_PROPERTY(bool, Stopped, toBool)
+CRAWLER_PROPERTY(bool, CheckInboundLinks, toBool)
 CRAWLER_PROPERTY(bool, RespectRobotsTxt, toBool)
 #undef CRAWLER_PROPERTY
 
@@ -396,6 +397,10 @@ CRAWLER_TEXT_PROPERTY(StartURL)
 CRAWLER_TEXT_PROPERTY(ValidLinkURL)
 CRAWLER_TEXT_PROPERTY(FindLinkURL)
 CRAWLER_TEXT_PROPERTY(FailureReason)
+CRAWLER_TEXT_PROPERTY(SearchService)
+CRAWLER_TEXT_PROPERTY(SearXNGAddress)
+CRAWLER_TEXT_PROPERTY(PageRankService)
+CRAWLER_TEXT_PROPERTY(OpenPageRankKey)
 #undef CRAWLER_TEXT_PROPERTY
 
 void cFernwick::StartLinkCrawl() {

@@ -76,6 +76,18 @@ public:
     // Why the last page could not be read in full; empty when it was (read-only in use).
     QString FailureReason();
     void SetFailureReason(const QString& value);
+    // Where results and page ranks come from ("Classic", "SearXNG" with its address;
+    // "Classic", "OpenPageRank" with its key), and whether inbound links are counted.
+    QString SearchService();
+    void SetSearchService(const QString& value);
+    QString SearXNGAddress();
+    void SetSearXNGAddress(const QString& value);
+    QString PageRankService();
+    void SetPageRankService(const QString& value);
+    QString OpenPageRankKey();
+    void SetOpenPageRankKey(const QString& value);
+    bool CheckInboundLinks();
+    void SetCheckInboundLinks(bool value);
     // Whether the pages of partner sites are read as their robots.txt allows (off
     // unless set).
     bool RespectRobotsTxt();

@@ -30,6 +30,11 @@ const Property kProperties[] = {
     {"Working", &CrawlerProperties::Working},
     {"Stopped", &CrawlerProperties::Stopped},
     {"FailureReason", &CrawlerProperties::FailureReason},
+    {"SearchService", &CrawlerProperties::SearchService},
+    {"SearXNGAddress", &CrawlerProperties::SearXNGAddress},
+    {"PageRankService", &CrawlerProperties::PageRankService},
+    {"OpenPageRankKey", &CrawlerProperties::OpenPageRankKey},
+    {"CheckInboundLinks", &CrawlerProperties::CheckInboundLinks},
     {"RespectRobotsTxt", &CrawlerProperties::RespectRobotsTxt},
 };
 

@@ -6,7 +6,9 @@
 #include <QtGlobal>
 
 // The plain values of a crawler object, as the client reads and writes them by name.
-// Unset values are the empty text, 0 or false.
+// Unset values are the empty text, 0 or false, except where a default is given below.
+// Properties added later come last, so an owner that knows only the earlier ones works as
+// before.
 struct CrawlerProperties {
     QString KeyWord;
     qint32 MaxGoogleRank = 0;
@@ -24,6 +26,16 @@ struct CrawlerProperties {
     // read ("www.google.com: Connection refused"); empty when all of it was read. Set
     // by the crawler, for the owner to read once the page is complete.
     QString FailureReason;
+    // Where results and page ranks come from: "Classic" (also when empty) or "SearXNG"
+    // with the base address of an instance; "Classic" or "OpenPageRank" with its API key
+    // (never written to a log).
+    QString SearchService;
+    QString SearXNGAddress;
+    QString PageRankService;
+    QString OpenPageRankKey;
+    // Whether each result's inbound links are counted and held against MinLinks; an
+    // owner that never writes it gets them counted.
+    bool CheckInboundLinks = true;
     // Read the pages of the sites screened or crawled as each site's robots.txt allows,
     // with its crawl delay; off, the requests are those of a crawler that knows no
     // robots.txt.

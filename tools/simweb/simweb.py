@@ -17,6 +17,10 @@ Hosts:
                              /search?q=<phrase>                       results page
                              /search?q=link%3A<address>               link-count page
   toolbarqueries.google.com  any path with q=info:<address>           "Rank_1:1:<rank>"
+  the "searxng" host         <any base path>/search?q=<phrase>&format=json&pageno=<n>
+                             a SearXNG instance's JSON answer (see below)
+  openpagerank.com           /api/v1.0/getPageRank?domains[]=<d1>&domains[]=<d2>...
+                             Open PageRank's answer, with the key in the API-OPR header
   any host under "sites"     pages by path
   any other host             502 "Bad Gateway" (so a mistyped host fails loudly)
 
@@ -57,6 +61,25 @@ Scenario (JSON; the comments are not part of it):
       "www.google.com": {"hostile": "reset"}   // optional: the whole search host misbehaves
     }
   }
+
+A metasearch instance and a page-rank service (optional, top level):
+
+    "searxng": {"host": "searx.example",      // the instance's host name
+                "json": true,                  // false: format=json is refused with 403,
+                                               // as SearXNG does while its settings.yml
+                                               // lacks json in search.formats
+                "html_only": false,            // true: an HTML page whatever was asked
+                "page_size": 10,               // results per page (pageno from 1)
+                "number_of_results": 0,        // sent instead of the phrase's total
+                "status": 200, "delay_ms": 0, "hostile": null},
+    "openpagerank": {"key": "secret",          // the API-OPR header it accepts (else 401)
+                     "quota": 100,             // requests answered; then 429
+                     "failing": ["www.c.example"],  // domains answered with status 404
+                     "status": 200, "delay_ms": 0, "hostile": null}
+
+The instance answers the results of the "search" entry of the phrase, so the same
+search through both services finds the same sites; a domain's page_rank_integer is the
+rank of its site (a rank given as text counts as 0).
 
 Pages are looked up by path with query, then by path, then "*"; a missing page is 404.
 A site's /robots.txt is its "robots" entry: a text (sent as text/plain), or a page entry
@@ -121,6 +144,7 @@ from urllib.parse import unquote, unquote_plus, urlsplit
 
 SEARCH_HOST = "www.google.com"
 RANK_HOST = "toolbarqueries.google.com"
+OPENPAGERANK_HOST = "openpagerank.com"
 
 # Query keys the two Google hosts understand. An "&" followed by anything else belongs to
 # the value before it, since the crawler sends addresses inside queries unencoded.
@@ -149,6 +173,16 @@ class Scenario:
         self.data = data
         self.sites = {host.lower(): site for host, site in data.get("sites", {}).items()}
         self.searches = {p.lower(): entry for p, entry in data.get("search", {}).items()}
+        self.searxng = data.get("searxng")
+        self.openpagerank = data.get("openpagerank")
+        self.quota_lock = threading.Lock()
+        self.rank_requests = 0
+
+    def take_rank_request(self):
+        """Counts one accepted Open PageRank request; False once the quota is used up."""
+        with self.quota_lock:
+            self.rank_requests += 1
+            return self.rank_requests <= self.openpagerank.get("quota", 1000000)
 
     def site(self, host):
         return self.sites.get(host.lower())
@@ -385,6 +419,86 @@ def robots_page(site, path):
     return robots
 
 
+# ---- SearXNG and Open PageRank ----------------------------------------------------------
+
+
+def query_pairs(raw):
+    """(name, value) of every key=value of a query, both decoded."""
+    pairs = []
+    for part in raw.split("&") if raw else []:
+        name, _, value = part.partition("=")
+        pairs.append((unquote_plus(name), unquote_plus(value)))
+    return pairs
+
+
+def json_answer(data, status=200):
+    return Answer(status, {"Content-Type": "application/json"},
+                  json.dumps(data).encode("utf-8"))
+
+
+def searxng_answer(scenario, query):
+    options = scenario.searxng
+    params = dict(query_pairs(query))
+    phrase = params.get("q", "")
+    if options.get("html_only") or params.get("format", "html") != "json":
+        return html_answer(f"<html><body><h1>{phrase} - SearXNG</h1></body></html>")
+    if not options.get("json", True):
+        return html_answer("<html><body>Forbidden</body></html>", 403)
+    entry = scenario.search(phrase) or {}
+    results = entry.get("results", [])
+    size = max(1, options.get("page_size", 10))
+    pageno = max(1, to_int(params.get("pageno"), 1))
+    shown = results[(pageno - 1) * size:pageno * size]
+    total = options.get("number_of_results", entry.get("total", len(results)))
+    items = []
+    for result in shown:
+        item = {"url": result["url"], "title": result.get("title", ""),
+                "content": result.get("text", ""), "engine": "simweb"}
+        if result.get("date"):
+            item["publishedDate"] = result["date"]
+        items.append(item)
+    return json_answer({"query": phrase, "number_of_results": total, "results": items})
+
+
+def domain_rank(scenario, domain):
+    rank = scenario.address_value("http://" + domain + "/", "rank")
+    return rank if isinstance(rank, int) else 0
+
+
+def openpagerank_answer(scenario, query, headers):
+    options = scenario.openpagerank
+    if headers.get("API-OPR") != options.get("key"):
+        return json_answer({"status_code": 401, "error": "Invalid API key"}, 401)
+    if not scenario.take_rank_request():
+        return json_answer({"status_code": 429, "error": "Quota exceeded"}, 429)
+    domains = [value for name, value in query_pairs(query) if name == "domains[]"]
+    if len(domains) > 100:
+        return json_answer({"status_code": 400, "error": "At most 100 domains"}, 400)
+    items = []
+    for domain in domains:
+        if domain.lower() in [d.lower() for d in options.get("failing", [])]:
+            items.append({"status_code": 404, "error": "Domain not found",
+                          "page_rank_integer": 0, "page_rank_decimal": 0, "rank": None,
+                          "domain": domain})
+            continue
+        rank = domain_rank(scenario, domain)
+        items.append({"status_code": 200, "error": "", "page_rank_integer": rank,
+                      "page_rank_decimal": float(rank), "rank": "1", "domain": domain})
+    return json_answer({"status_code": 200, "response": items,
+                        "last_updated": "12th Dec 2026"})
+
+
+def service_answer(scenario, host, parts, headers):
+    """The answer of the SearXNG instance or Open PageRank, when the host is theirs."""
+    if scenario.searxng and host == scenario.searxng.get("host", "").lower() \
+            and parts.path.endswith("/search"):
+        return searxng_answer(scenario, parts.query), (scenario.searxng,)
+    if scenario.openpagerank and host == OPENPAGERANK_HOST \
+            and parts.path == "/api/v1.0/getPageRank":
+        return openpagerank_answer(scenario, parts.query, headers), (scenario.openpagerank,)
+    return None, None
+
+
 def site_answer(page):
     if page is None:
         return html_answer("<html><body>Not Found</body></html>", 404)
@@ -414,7 +528,7 @@ def apply_hostile(answer, hostile, url):
         answer.body += b"\xff\xfe\xc3\x28\xa0\xa1\x80"
 
 
-def answer_for(scenario, url):
+def answer_for(scenario, url, headers=None):
     """The answer to one request: status, headers, body, and how to send it."""
     parts = urlsplit(url)
     host = (parts.hostname or "").lower()
@@ -423,7 +537,11 @@ def answer_for(scenario, url):
     page = (site is not None and robots_page(site, path)) or scenario.page(site, path)
     if parts.scheme == "http" and (site or {}).get("redirect_to_https"):
         return https_redirect(url)
-    if host == SEARCH_HOST and page is None:
+    service, service_layers = (None, None) if page is not None else \
+        service_answer(scenario, host, parts, headers or {})
+    if service is not None:
+        answer, layers = service, service_layers
+    elif host == SEARCH_HOST and page is None:
         answer, entry = search_answer(scenario, parts.query)
         layers = (site, entry)
     elif host == RANK_HOST and page is None:
@@ -606,7 +724,7 @@ class Handler(BaseHTTPRequestHandler):
         length = to_int(self.headers.get("Content-Length"), 0)
         if length > 0:
             self.rfile.read(length)
-        answer = answer_for(self.server.scenario, url)
+        answer = answer_for(self.server.scenario, url, self.headers)
         if answer.delay_ms:
             time.sleep(answer.delay_ms / 1000)
         kind = answer.hostile["kind"] if answer.hostile else None

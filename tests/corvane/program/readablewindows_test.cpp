@@ -13,6 +13,7 @@
 #include "corvane/report/frmmain.h"
 #include "corvane/report/frmsetlinkback.h"
 #include "corvane/report/frmsummary.h"
+#include "corvane/search/frmsettings.h"
 #include "corvane/search/frmstart.h"
 #include "qtprinters.h"
 #include "support/scriptedprompts.h"
@@ -57,6 +58,7 @@ template <class Window> Shown plain() {
 const std::vector<std::pair<const char*, std::function<Shown()>>>& Windows() {
     static const std::vector<std::pair<const char*, std::function<Shown()>>> windows = {
         {"frmStart", plain<frmStart>},
+        {"frmSettings", plain<frmSettings>},
         {"frmMain", plain<frmMain>},
         {"frmMain collecting",
          [] {

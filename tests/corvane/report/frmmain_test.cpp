@@ -3,6 +3,7 @@
 // closing during a search, and crawlers that cannot run or die.
 #include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
+#include "corvane/app/sourcesettings.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/report/frmmain.h"
 #include "corvane/report/reportfile.h"
@@ -391,6 +392,68 @@ TEST_F(ResultsWindow, ASearchEndingWithEveryCrawlerLostSaysWhichPagesWereNotRead
 }
 
 // A search with no way to the web: its completion is followed by what could not be read.
+// Stores the sources for one test and the defaults again after it.
+struct StoredSources {
+    explicit StoredSources(const SourceSettings& sources) { SaveSourceSettings(sources); }
+    ~StoredSources() { SaveSourceSettings({}); }
+};
+
+SourceSettings searxng(const QString& inboundLinkCounts) {
+    SourceSettings sources;
+    sources.SearchService = SourceSettings::SearXNG;
+    sources.SearXNGAddress = u"http://searx.example"_s;
+    sources.InboundLinkCounts = inboundLinkCounts;
+    return sources;
+}
+
+// The crawlers take the sources the settings name: here a SearXNG instance, with inbound
+// links not checked, so no minimum applies and the grid shows No Data, scored as none.
+TEST_F(ResultsWindow, TheSettingsChooseWhereTheCrawlersSearch) {
+    const StoredSources sources(searxng(SourceSettings::NotChecked));
+    SimWeb web(scenario(R"({
+      "search": {"blue widgets": {"results": [
+          {"url": "http://www.a.example/"}, {"url": "http://www.b.example/"},
+          {"url": "http://www.c.example/"}, {"url": "http://www.d.example/"}]}},
+      "sites": {"www.a.example": {"rank": 4, "links": 250}, "www.b.example": {"rank": 6, "links": 25},
+                "www.c.example": {"rank": 1, "links": 900}, "www.d.example": {"rank": 5, "links": 5}},
+      "searxng": {"host": "searx.example", "page_size": 3}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    search(u"blue widgets"_s, limits(100, 100, 1, 3, 10));
+    ASSERT_TRUE(waitForTheEnd());
+
+    ASSERT_EQ(grid_->ItemCount(), 3);
+    EXPECT_EQ(row(0), (QStringList{u""_s, u"http://www.b.example/"_s, u"Contact"_s, u"6"_s, u"2"_s,
+                                   u"blue widgets"_s, u"No Data"_s, u"No Data"_s, u"345"_s}));
+    EXPECT_EQ(row(1), (QStringList{u""_s, u"http://www.d.example/"_s, u"Contact"_s, u"5"_s, u"4"_s,
+                                   u"blue widgets"_s, u"No Data"_s, u"No Data"_s, u"305"_s}));
+    EXPECT_EQ(row(2), (QStringList{u""_s, u"http://www.a.example/"_s, u"Contact"_s, u"4"_s, u"1"_s,
+                                   u"blue widgets"_s, u"No Data"_s, u"No Data"_s, u"340"_s}));
+    for (const QJsonObject& request : web.requests()) {
+        const QString url = request.value("url").toString();
+        EXPECT_FALSE(url.startsWith(u"http://www.google.com"_s)) << url.toStdString();
+    }
+}
+
+// An instance without JSON fails every page the same way: the user is told once, with the
+// setting to change.
+TEST_F(ResultsWindow, AnInstanceWithoutJsonIsReportedOncePerSearch) {
+    const StoredSources sources(searxng(SourceSettings::Classic));
+    SimWeb web(scenario(R"({"searxng": {"host": "searx.example", "json": false}})"));
+    web.useAsSystemProxy();
+    ScriptedPrompts prompts;
+    prompts.Expect(kComplete, Answer::Ok);
+    prompts.Expect(notRead(3, 3,
+                           u"The SearXNG instance at http://searx.example does not answer in "
+                           u"JSON. Add json to the formats in the search section of its "
+                           u"settings.yml (search: formats: - html - json) and restart it."_s),
+                   Answer::Ok);
+    search(u"red\nblue\ngreen"_s, limits(100, 100, 2, 3, 10));
+    ASSERT_TRUE(waitForTheEnd());
+    EXPECT_EQ(grid_->ItemCount(), 0);
+}
+
 TEST_F(ResultsWindow, AnOfflineSearchSaysThatNoPageCouldBeRead) {
     SimWeb refusing(scenario(R"({"sites": {"www.google.com": {"hostile": "reset"}}})"));
     const struct {

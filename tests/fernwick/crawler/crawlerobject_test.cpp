@@ -1,6 +1,7 @@
 // The crawler object across the process boundary: its properties, the order and the
 // rules of its callbacks, stops, and a crawler process that dies or hangs.
 #include "crawlertest.h"
+#include "fernwick/rpc/crawlerproperties.h"
 #include "qtprinters.h"
 
 #include <cerrno>
@@ -77,6 +78,62 @@ TEST(CrawlerObject, EveryPropertyIsReadAndWrittenThroughTheProcess) {
     EXPECT_TRUE(f.Working());
     EXPECT_FALSE(f.Stopped());
     EXPECT_TRUE(processExists(f.ProcessId()));
+}
+
+// Where results and ranks come from was added later, at the end of the interface: an
+// owner that never writes it gets the classic sources with inbound links counted.
+TEST(CrawlerObject, TheSourcePropertiesComeLastAndDefaultToTheClassicSources) {
+    const QStringList names = CrawlerProperties::Names();
+    ASSERT_GE(names.size(), 18);
+    EXPECT_EQ(names.mid(0, 13),
+              (QStringList{u"KeyWord"_s, u"MaxGoogleRank"_s, u"MinPageRank"_s, u"MinLinks"_s,
+                           u"StartPage"_s, u"CountOutbound"_s, u"StartURL"_s, u"ValidLinkURL"_s,
+                           u"MaxDepth"_s, u"FindLinkURL"_s, u"Working"_s, u"Stopped"_s,
+                           u"FailureReason"_s}));
+    EXPECT_EQ(names.mid(13, 5),
+              (QStringList{u"SearchService"_s, u"SearXNGAddress"_s, u"PageRankService"_s,
+                           u"OpenPageRankKey"_s, u"CheckInboundLinks"_s}));
+
+    CrawlerUnderTest c;
+    cFernwick& f = *c.crawler;
+    EXPECT_EQ(f.SearchService(), QString());
+    EXPECT_EQ(f.PageRankService(), QString());
+    EXPECT_TRUE(f.CheckInboundLinks());
+    f.SetSearchService(u"SearXNG"_s);
+    f.SetSearXNGAddress(u"https://searx.example.org"_s);
+    f.SetPageRankService(u"OpenPageRank"_s);
+    f.SetOpenPageRankKey(u"k"_s);
+    f.SetCheckInboundLinks(false);
+    EXPECT_EQ(f.SearchService(), u"SearXNG"_s);
+    EXPECT_EQ(f.SearXNGAddress(), u"https://searx.example.org"_s);
+    EXPECT_EQ(f.PageRankService(), u"OpenPageRank"_s);
+    EXPECT_EQ(f.OpenPageRankKey(), u"k"_s);
+    EXPECT_FALSE(f.CheckInboundLinks());
+}
+
+// A service name no service has ends the page with the reason, before any request.
+TEST(CrawlerObject, AnUnknownServiceEndsThePageWithTheReason) {
+    SimWeb web(Scenario(R"({})"));
+    web.useAsSystemProxy();
+    const struct {
+        const char* property;
+        QString reason;
+    } cases[] = {{"SearchService", u"There is no search service \"Bing\"."_s},
+                 {"PageRankService", u"There is no page rank service \"Bing\"."_s}};
+    for (const auto& unknown : cases) {
+        CrawlerUnderTest c;
+        if (QByteArray(unknown.property) == "SearchService")
+            c.crawler->SetSearchService(u"Bing"_s);
+        else
+            c.crawler->SetPageRankService(u"Bing"_s);
+        c.crawler->SetKeyWord(u"red"_s);
+        c.crawler->SetMaxGoogleRank(100);
+        c.crawler->StartCrawl();
+        ASSERT_TRUE(WaitUntil([&] { return c.owner.Finished(); }));
+        EXPECT_EQ(c.owner.calls, QStringList{u"OnComplete"_s}) << unknown.property;
+        EXPECT_EQ(c.crawler->FailureReason(), unknown.reason);
+    }
+    EXPECT_EQ(RequestedAddresses(web), QStringList());
 }
 
 TEST(CrawlerObject, ReleasingTheObjectEndsAndReapsItsProcess) {

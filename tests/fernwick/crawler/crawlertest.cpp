@@ -82,6 +82,25 @@ QJsonObject Scenario(const char* json) {
     return document.object();
 }
 
+QJsonObject ScreeningScenario() {
+    return Scenario(R"({
+  "search": {"blue widgets": {"results": [
+    {"url": "http://www.a.example/"}, {"url": "http://www.b.example/"},
+    {"url": "http://www.c.example/"}, {"url": "http://www.d.example/"},
+    {"url": "http://www.e.example/"}, {"url": "http://www.f.example/"},
+    {"url": "http://www.g.example/"}, {"url": "http://www.h.example/"}]}},
+  "sites": {
+    "www.a.example": {"rank": 5, "links": 1230},
+    "www.b.example": {"rank": 3, "links": 5000},
+    "www.c.example": {"rank": 4, "links": 100},
+    "www.d.example": {"rank": 6, "links": 99},
+    "www.e.example": {"rank": 10, "links": 500},
+    "www.f.example": {"rank": "Rank_1:1:x", "links": 500},
+    "www.g.example": {"rank": 7, "links": "many"},
+    "www.h.example": {"rank": 8, "links": 0}
+  }})");
+}
+
 QStringList RequestedAddresses(const SimWeb& web) {
     QStringList addresses;
     for (const QJsonObject& request : web.requests())

@@ -46,13 +46,17 @@ private:
     void record(const QString& member, const QStringList& arguments = {});
 };
 
-
 // One line of the recording, as RecordingOwner writes it.
 QString GoodResult(const QString& url, int pageRank, int position, const QString& keyWord,
                    int links, int linksOut);
 
 // Parses a scenario written as JSON text (the tests write them inline).
 QJsonObject Scenario(const char* json);
+
+// "blue widgets" with eight results, one per screening outcome at page rank 4 and 100
+// links: a (5, 1230) and c (4, 100) and e (10, 500) pass; b has rank 3, d 99 links, f a
+// rank answer that is no number, g a count that is none, h no links.
+QJsonObject ScreeningScenario();
 
 // The addresses the simulated web was asked for, in order.
 QStringList RequestedAddresses(const SimWeb& web);

@@ -17,26 +17,8 @@ namespace {
 
 const QString kSearchPage = u"http://www.google.com/search?as_q=blue+widgets&filter=0&num=100"_s;
 
-// Seven results, one per screening outcome; the thresholds are page rank 4 and 100 links.
-const char* const kScreening = R"({
-  "search": {"blue widgets": {"results": [
-    {"url": "http://www.a.example/"}, {"url": "http://www.b.example/"},
-    {"url": "http://www.c.example/"}, {"url": "http://www.d.example/"},
-    {"url": "http://www.e.example/"}, {"url": "http://www.f.example/"},
-    {"url": "http://www.g.example/"}, {"url": "http://www.h.example/"}]}},
-  "sites": {
-    "www.a.example": {"rank": 5, "links": 1230},
-    "www.b.example": {"rank": 3, "links": 5000},
-    "www.c.example": {"rank": 4, "links": 100},
-    "www.d.example": {"rank": 6, "links": 99},
-    "www.e.example": {"rank": 10, "links": 500},
-    "www.f.example": {"rank": "Rank_1:1:x", "links": 500},
-    "www.g.example": {"rank": 7, "links": "many"},
-    "www.h.example": {"rank": 8, "links": 0}
-  }})";
-
 TEST(KeywordSearch, ScreensEveryResultAgainstBothMinimumsAndReportsThePassesInOrder) {
-    SimWeb web(Scenario(kScreening));
+    SimWeb web(ScreeningScenario());
     web.useAsSystemProxy();
     CrawlerUnderTest c;
     c.crawler->SetKeyWord(u"blue widgets"_s);
@@ -325,7 +307,7 @@ protected:
 };
 
 TEST_F(WithoutRankLibrary, NoResultIsAcceptedAndEachPageStillCompletes) {
-    SimWeb web(Scenario(kScreening));
+    SimWeb web(ScreeningScenario());
     web.useAsSystemProxy();
     CrawlerUnderTest c(program_);
     for (const QString& keyWord : {u"blue widgets"_s, u"link:www.a.example"_s}) {

@@ -118,6 +118,18 @@ TEST_F(HttpTransferTest, FollowsRedirectsToWebAddressesOnly) {
     EXPECT_EQ(web_.requests().size(), 4);
 }
 
+// A key sent in a header reaches the host it was meant for, also after a redirect on
+// that host, and no other.
+TEST_F(HttpTransferTest, ExtraHeadersGoToTheirHostOnly) {
+    http_.OpenURL(u"http://www.a.example/hop1"_s, {{"API-OPR", "s3cr3t"}});
+    ASSERT_TRUE(log_.waitFor(1));
+    ASSERT_TRUE(log_.events[0].received) << log_.events[0].text.toStdString();
+    QStringList keys;
+    for (const QJsonObject& request : web_.requests())
+        keys << request["headers"].toObject()["API-OPR"].toString();
+    EXPECT_EQ(keys, (QStringList{u"s3cr3t"_s, u"s3cr3t"_s, QString()}));
+}
+
 TEST_F(HttpTransferTest, ARedirectLoopEndsAfterTenRedirects) {
     http_.OpenURL(u"http://www.a.example/loop"_s);
     ASSERT_TRUE(log_.waitFor(1));
