@@ -1,5 +1,7 @@
 // Feeds arbitrary files to the XML element a report is loaded from. A file that loads
-// must save and load again to the same tree.
+// must save and load again to the same tree; when the save had to replace characters XML
+// cannot carry (a lenient decoding can let such a character in), what it wrote must save
+// again unchanged.
 
 #include "corvane/platform/xmlelement.h"
 
@@ -44,10 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const XmlFileError&) {
         return 0;
     }
-    tree.SaveFile(output);
+    const qsizetype replaced = tree.SaveFile(output);
     XmlElement again;
     again.LoadFile(output);
-    if (!sameTree(tree, again))
+    if (replaced == 0) {
+        if (!sameTree(tree, again))
+            __builtin_trap();
+        return 0;
+    }
+    if (again.SaveFile(output) != 0)
+        __builtin_trap();
+    XmlElement third;
+    third.LoadFile(output);
+    if (!sameTree(again, third))
         __builtin_trap();
     return 0;
 }
