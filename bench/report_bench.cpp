@@ -6,9 +6,9 @@
 
 #include "corvane/platform/filedialogs.h"
 #include "corvane/platform/messageboxes.h"
-#include "corvane/report/frmmain.h"
-#include "corvane/report/frmsummary.h"
 #include "corvane/report/reportfile.h"
+#include "corvane/results/frmmain.h"
+#include "corvane/results/frmsummary.h"
 #include "meancapture.h"
 
 #include <benchmark/benchmark.h>

@@ -10,7 +10,7 @@
 #include "corvane/app/appsettings.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/results/frmmain.h"
 #include "support/simweb.h"
 #include "support/waiting.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "corvane/app/validatefield.h"
+
 #include <functional>
 #include <optional>
 #include <QString>
@@ -58,20 +60,3 @@ void PrepareEnvironment();
 // unless AppFolder has one of that name already (the user's own copy is kept). Errors are
 // ignored: the windows that use the file say when it is missing.
 void ProvideDeliveredFile(const QString& deliveredFolder, const QString& name);
-
-// Kinds of field for ValidateField.
-enum FieldKind { PlainText = 1, DateField = 2, NumberField = 3, EmailField = 4, CurrencyField = 6 };
-// The "no bound" value of MinValue and MaxValue.
-constexpr double kNoBound = -1111.11;
-// Whether text passes: required (not blank), length within MinLength and MaxLength (0: no
-// maximum), and the kind's content test (a date, a number within the bounds, an address
-// like "?*@?*.?*", a currency amount). Any error makes it false.
-bool ValidateField(const QString& text, bool required, int kind, int minLength, int maxLength,
-                   double minValue, double maxValue);
-
-// A number as the user types it into a number box (spaces around allowed, "." or the
-// locale's decimal point, a sign); nothing when the text is not one.
-std::optional<double> TextToNumber(const QString& text);
-// A number box's text as an integer: rounded to the nearest, a tie to the even
-// neighbour; nothing when it is not a number or out of the 32-bit range.
-std::optional<qint32> TextToInteger(const QString& text);

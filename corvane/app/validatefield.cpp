@@ -1,4 +1,4 @@
-#include "modmain.h"
+#include "validatefield.h"
 
 #include <cmath>
 #include <limits>

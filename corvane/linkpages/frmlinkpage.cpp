@@ -12,7 +12,7 @@
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/platform/workerwait.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/report/reportmodel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -126,7 +126,8 @@ void Refuse(QWidget* parent, const QString& text, const QString& caption) {
 
 } // namespace
 
-frmLinkPage::frmLinkPage(frmMain& results) : QDialog(&results), results_(results) {
+frmLinkPage::frmLinkPage(ReportModel& report, std::vector<int> selectedRows, QWidget* parent)
+    : QDialog(parent), report_(report), selectedRows_(std::move(selectedRows)) {
     setObjectName(u"frmLinkPage"_s);
     setWindowTitle(u"Link Page Wizard"_s);
     SetFixedGreyDialog(*this);
@@ -239,23 +240,23 @@ void frmLinkPage::loadSettings() {
     cmbPerPage_->addItems(linkpages::PerPageChoices());
     cmbExtension_->addItems(linkpages::ExtensionChoices());
     // A stored choice that is not one of the list (a hand-edited report) gives the default.
-    const int perPage = cmbPerPage_->findText(results_.LinksPerPage);
+    const int perPage = cmbPerPage_->findText(report_.LinksPerPage);
     cmbPerPage_->setCurrentIndex(perPage >= 0 ? perPage : 1);
-    txtPrefix_->setText(results_.OutputPrefix);
-    if (results_.OutputExtension.isEmpty())
+    txtPrefix_->setText(report_.OutputPrefix);
+    if (report_.OutputExtension.isEmpty())
         cmbExtension_->setCurrentIndex(1);
     else
-        cmbExtension_->setEditText(results_.OutputExtension);
-    txtTemplate_->setText(results_.LinkPageTemplate.isEmpty()
+        cmbExtension_->setEditText(report_.OutputExtension);
+    txtTemplate_->setText(report_.LinkPageTemplate.isEmpty()
                               ? AppFolder() + u"LinkPageTemplate.htm"_s
-                              : results_.LinkPageTemplate);
-    txtOutputFolder_->setText(results_.OutputFolder);
+                              : report_.LinkPageTemplate);
+    txtOutputFolder_->setText(report_.OutputFolder);
 
-    txtFTPServer_->setText(results_.FTPServer);
-    txtFTPPort_->setText(results_.FTPPort.isEmpty() ? u"21"_s : results_.FTPPort);
-    txtFTPUser_->setText(results_.FTPUser);
-    txtFTPPW_->setText(results_.FTPPW);
-    txtFTPDest_->setText(results_.FTPFolder);
+    txtFTPServer_->setText(report_.FTPServer);
+    txtFTPPort_->setText(report_.FTPPort.isEmpty() ? u"21"_s : report_.FTPPort);
+    txtFTPUser_->setText(report_.FTPUser);
+    txtFTPPW_->setText(report_.FTPPW);
+    txtFTPDest_->setText(report_.FTPFolder);
     loadedFtpSettings_ = ftpSettings();
 }
 
@@ -267,17 +268,17 @@ QStringList frmLinkPage::ftpSettings() const {
 void frmLinkPage::storeAndClose() {
     if (busy_)
         return;
-    results_.LinksPerPage = cmbPerPage_->currentText();
-    results_.OutputPrefix = txtPrefix_->text();
-    results_.OutputExtension = cmbExtension_->currentText();
-    results_.LinkPageTemplate = txtTemplate_->text();
-    results_.OutputFolder = txtOutputFolder_->text();
-    results_.FTPServer = txtFTPServer_->text();
-    results_.FTPPort = txtFTPPort_->text();
-    results_.FTPUser = txtFTPUser_->text();
-    results_.FTPPW = txtFTPPW_->text();
-    results_.FTPFolder = txtFTPDest_->text();
-    results_.MarkChanged();
+    report_.LinksPerPage = cmbPerPage_->currentText();
+    report_.OutputPrefix = txtPrefix_->text();
+    report_.OutputExtension = cmbExtension_->currentText();
+    report_.LinkPageTemplate = txtTemplate_->text();
+    report_.OutputFolder = txtOutputFolder_->text();
+    report_.FTPServer = txtFTPServer_->text();
+    report_.FTPPort = txtFTPPort_->text();
+    report_.FTPUser = txtFTPUser_->text();
+    report_.FTPPW = txtFTPPW_->text();
+    report_.FTPFolder = txtFTPDest_->text();
+    report_.MarkChanged();
     accept();
 }
 
@@ -428,11 +429,14 @@ void frmLinkPage::cmdGenerate_Click() {
         return;
     }
 
-    const LynxGrid& grid = *results_.grdResults();
     std::vector<linkpages::Row> rows;
-    rows.reserve(static_cast<std::size_t>(grid.ItemCount()));
-    for (int row = 0; row < grid.ItemCount(); ++row)
-        rows.push_back({grid.CellText(row, frmMain::ColURL), grid.ItemSelected(row)});
+    rows.reserve(static_cast<std::size_t>(report_.Count()));
+    for (int row = 0; row < report_.Count(); ++row)
+        rows.push_back({report_.URL(row), false});
+    for (int row : selectedRows_) {
+        if (row >= 0 && row < report_.Count())
+            rows[std::size_t(row)].selected = true;
+    }
     MakeFolder(folder);
     const linkpages::Generated generated = linkpages::WritePages(
         folder, templateText, rows,

@@ -5,8 +5,9 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
-class frmMain;
+class ReportModel;
 class QAbstractButton;
 class QComboBox;
 class QGroupBox;
@@ -20,7 +21,9 @@ class QToolButton;
 class frmLinkPage : public QDialog {
     Q_OBJECT
 public:
-    explicit frmLinkPage(frmMain& results);
+    // The pages link to the selected rows of the report (positions in increasing order).
+    explicit frmLinkPage(ReportModel& report, std::vector<int> selectedRows = {},
+                         QWidget* parent = nullptr);
     ~frmLinkPage() override;
 
     // The generation options.
@@ -67,7 +70,8 @@ private:
     // While an FTP command waits for the server: its buttons off, the window not closable.
     void setBusy(bool busy);
 
-    frmMain& results_;
+    ReportModel& report_;
+    const std::vector<int> selectedRows_;
     bool busy_ = false;
     QStringList loadedFtpSettings_; // as the wizard opened, to see what was typed since
 

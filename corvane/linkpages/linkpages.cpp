@@ -3,17 +3,15 @@
 #include "corvane/linkpages/frmlinkpage.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/results/frmmain.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 void BuildLinkPages(frmMain& results) {
-    const LynxGrid& grid = *results.grdResults();
-    int selected = 0;
-    for (int row = 0; row < grid.ItemCount(); ++row)
-        selected += grid.ItemSelected(row) ? 1 : 0;
+    std::vector<int> selectedRows = results.grdResults()->SelectedItems();
+    const std::size_t selected = selectedRows.size();
     if (selected < 2) {
         messageboxes::Show(
             &results,
@@ -25,7 +23,7 @@ void BuildLinkPages(frmMain& results) {
              u"More Data Required"_s, messageboxes::Icon::Exclamation});
         return;
     }
-    frmLinkPage wizard(results);
+    frmLinkPage wizard(results, std::move(selectedRows), &results);
     wizard.setWindowTitle(u"Link Page Wizard - "_s + QString::number(selected) +
                           u" Links to Generate"_s);
     wizard.exec();

@@ -5,7 +5,7 @@
 #include "corvane/outreach/frmsendmail.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/results/frmmain.h"
 #include "fernwick/http/httptransfer.h"
 #include "fernwick/http/politetransfer.h"
 #include "fernwick/http/robotscache.h"
@@ -45,7 +45,8 @@ messageboxes::Message doneMessage(const QString& text) {
 
 } // namespace
 
-frmContactLocator::frmContactLocator(frmMain& results) : QDialog(&results), results_(results) {
+frmContactLocator::frmContactLocator(ReportModel& report, int row, QWidget* parent)
+    : QDialog(parent), report_(report), row_(row) {
     setObjectName(u"frmContactLocator"_s);
     setWindowTitle(u"Contact Locator"_s);
     setAutoFillBackground(true);
@@ -227,7 +228,7 @@ void frmContactLocator::contactDoubleClicked() {
         stopCollecting();
     const QString address = lstContact_->CellText(row, 1);
     if (lstContact_->CellText(row, 0) == ContactFinder::Email)
-        ShowSendMail(results_, WithoutMailParameters(address), this);
+        ShowSendMail(report_, row_, WithoutMailParameters(address), this);
     else
         OpenWithShell(this, address);
 }
@@ -253,10 +254,10 @@ void frmContactLocator::keyPressEvent(QKeyEvent* event) {
 
 void AttachContactLocator(frmMain& results) {
     QObject::connect(&results, &frmMain::ContactSearchRequested, &results, [&results](int row) {
-        if (row < 0 || row >= results.grdResults()->ItemCount())
+        if (row < 0 || row >= results.Count())
             return;
-        frmContactLocator locator(results);
-        locator.StartURL = results.grdResults()->CellText(row, frmMain::ColURL);
+        frmContactLocator locator(results, row, &results);
+        locator.StartURL = results.URL(row);
         locator.exec();
     });
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class frmMain;
+class ReportModel;
 class LynxGrid;
 class PoliteTransfer;
 class RobotsCache;
@@ -21,7 +22,8 @@ class QTimer;
 class frmContactLocator : public QDialog {
     Q_OBJECT
 public:
-    explicit frmContactLocator(frmMain& results);
+    // row: the report's row of the site, whose status a message sent from here may set.
+    frmContactLocator(ReportModel& report, int row = -1, QWidget* parent = nullptr);
     ~frmContactLocator() override;
 
     // The site to search; set before the window is shown.
@@ -50,7 +52,8 @@ private:
     void showDots();
     void contactDoubleClicked();
 
-    frmMain& results_;
+    ReportModel& report_;
+    int row_;
     QLabel* Label1_;
     QLabel* lblDots_;
     LynxGrid* lstContact_;

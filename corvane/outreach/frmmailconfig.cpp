@@ -9,7 +9,7 @@
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/platform/workerwait.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/report/reportmodel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,8 +45,8 @@ QLabel* Caption(const QString& text, const QString& name, QWidget* buddy, QWidge
 
 } // namespace
 
-frmMailConfig::frmMailConfig(frmMain& results, QWidget* parent)
-    : QDialog(parent != nullptr ? parent : &results), results_(results) {
+frmMailConfig::frmMailConfig(ReportModel& report, QWidget* parent)
+    : QDialog(parent), report_(report) {
     setObjectName(u"frmMailConfig"_s);
     setWindowTitle(u"Mailing Wizard Configuration"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -139,18 +139,18 @@ frmMailConfig::frmMailConfig(frmMain& results, QWidget* parent)
     outer->setSizeConstraint(QLayout::SetFixedSize);
     frame->setMinimumWidth(LynxGrid::TwipsToPixels(9660) - 2 * outer->contentsMargins().left());
 
-    txtEmailName_->setText(results.EmailFromName);
-    txtEmailAddress_->setText(results.EmailFromAddress);
-    txtSMTPServer_->setText(results.SMTPServer);
-    txtSMTPPort_->setText(QString::number(results.SMTPPort));
-    txtSMTPUser_->setText(results.SMTPUser);
-    txtSMTPPassword_->setText(results.SMTPPassword);
+    txtEmailName_->setText(report.EmailFromName);
+    txtEmailAddress_->setText(report.EmailFromAddress);
+    txtSMTPServer_->setText(report.SMTPServer);
+    txtSMTPPort_->setText(QString::number(report.SMTPPort));
+    txtSMTPUser_->setText(report.SMTPUser);
+    txtSMTPPassword_->setText(report.SMTPPassword);
     if (const AcceptedCertificate accepted = AcceptedCertificate::Load();
-        accepted.IsFor(results.SMTPServer))
+        accepted.IsFor(report.SMTPServer))
         certificate_ = accepted;
     chkSelfSigned_->setChecked(!certificate_.server.isEmpty());
     showCertificate();
-    PopulateTemplates(*cmbTemplates_, results.EmailTemplateFile);
+    PopulateTemplates(*cmbTemplates_, report.EmailTemplateFile);
     templateChosen(cmbTemplates_->currentIndex());
 
     connect(cmbTemplates_, &QComboBox::activated, this, &frmMailConfig::templateChosen);
@@ -249,18 +249,18 @@ void frmMailConfig::templateChosen(int index) {
 void frmMailConfig::saveProject() {
     if (!ValidateMailSettings())
         return;
-    results_.EmailFromAddress = txtEmailAddress_->text();
-    results_.EmailFromName = txtEmailName_->text();
-    results_.SMTPPort = TextToInteger(txtSMTPPort_->text()).value_or(0);
-    results_.SMTPServer = txtSMTPServer_->text();
-    results_.SMTPUser = txtSMTPUser_->text();
-    results_.SMTPPassword = txtSMTPPassword_->text();
-    results_.EmailTemplateFile = ChosenTemplate(*cmbTemplates_);
+    report_.EmailFromAddress = txtEmailAddress_->text();
+    report_.EmailFromName = txtEmailName_->text();
+    report_.SMTPPort = TextToInteger(txtSMTPPort_->text()).value_or(0);
+    report_.SMTPServer = txtSMTPServer_->text();
+    report_.SMTPUser = txtSMTPUser_->text();
+    report_.SMTPPassword = txtSMTPPassword_->text();
+    report_.EmailTemplateFile = ChosenTemplate(*cmbTemplates_);
     if (!certificate_.server.isEmpty())
         certificate_.Save();
     else if (AcceptedCertificate::Load().IsFor(txtSMTPServer_->text()))
         AcceptedCertificate{}.Save();
-    results_.MarkChanged();
+    report_.MarkChanged();
     accept();
 }
 

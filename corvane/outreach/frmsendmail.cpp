@@ -13,7 +13,7 @@
 #include "corvane/platform/readableexcerpt.h"
 #include "corvane/platform/smtpclient.h"
 #include "corvane/platform/workerwait.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/report/reportmodel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,8 +30,8 @@ using messageboxes::Answer;
 using messageboxes::Buttons;
 using messageboxes::Icon;
 
-frmSendMail::frmSendMail(frmMain& results, QWidget* parent)
-    : QDialog(parent != nullptr ? parent : &results), results_(results) {
+frmSendMail::frmSendMail(ReportModel& report, int row, QWidget* parent)
+    : QDialog(parent), report_(report), row_(row) {
     setObjectName(u"frmSendMail"_s);
     setWindowTitle(u"Send Message"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -143,7 +143,7 @@ void frmSendMail::PopulateTemplates() {
     populated_ = true;
     txtTo_->setText(ReadableExcerpt(ToAddress, 1000));
     txtTo_->setCursorPosition(0);
-    ::PopulateTemplates(*cmbTemplates_, results_.EmailTemplateFile);
+    ::PopulateTemplates(*cmbTemplates_, report_.EmailTemplateFile);
     templateChosen(cmbTemplates_->currentIndex());
 }
 
@@ -151,12 +151,8 @@ void frmSendMail::templateChosen(int index) {
     if (index <= 0)
         return;
     const MessageTemplate chosen = MessageTemplate::Read(cmbTemplates_->itemData(index).toString());
-    const LynxGrid& grid = *results_.grdResults();
-    const int row = grid.Row();
-    const QString prospectURL =
-        row >= 0 && row < grid.ItemCount() ? grid.CellText(row, frmMain::ColURL) : QString();
     const TemplateValues values =
-        TemplateValues::At(QDateTime::currentDateTime(), results_, ToAddress, prospectURL);
+        TemplateValues::At(QDateTime::currentDateTime(), report_, ToAddress, report_.URL(row_));
     txtSubject_->setText(FillTemplate(chosen.Subject, values));
     rtbEmail_->setPlainText(FillTemplate(chosen.Body, values));
     emptyFields_ = EmptyTemplateFields(chosen.Subject + u'\n' + chosen.Body, values);
@@ -188,8 +184,8 @@ void frmSendMail::sendMessage() {
     repaint();
     QApplication::processEvents();
 
-    const SmtpClient client(MailServerFor(results_));
-    const MailMessage message{results_.EmailFromName, results_.EmailFromAddress, ToAddress,
+    const SmtpClient client(MailServerFor(report_));
+    const MailMessage message{report_.EmailFromName, report_.EmailFromAddress, ToAddress,
                               txtSubject_->text(), rtbEmail_->toPlainText()};
     SmtpCancel cancel;
     cancel_ = &cancel;
@@ -200,11 +196,9 @@ void frmSendMail::sendMessage() {
         const Answer answer = messageboxes::Show(
             this, {u"Send Successful!  Would you like to mark this prospect as contacted?"_s,
                    u"Send Complete!"_s, Icon::Question, Buttons::YesNo, Answer::Yes});
-        LynxGrid& grid = *results_.grdResults();
-        const int row = grid.Row();
-        if (answer == Answer::Yes && row >= 0 && row < grid.ItemCount()) {
-            grid.SetCellText(row, frmMain::ColStatus, u"Contacted"_s);
-            results_.MarkChanged();
+        if (answer == Answer::Yes && row_ >= 0 && row_ < report_.Count()) {
+            report_.SetStatus(row_, u"Contacted"_s);
+            report_.MarkChanged();
         }
         accept();
         return;
@@ -230,7 +224,7 @@ void frmSendMail::reject() {
 }
 
 void frmSendMail::showMailConfig() {
-    frmMailConfig config(results_, this);
+    frmMailConfig config(report_, this);
     config.exec();
 }
 
@@ -241,8 +235,8 @@ void frmSendMail::showTemplateEditor() {
     ::PopulateTemplates(*cmbTemplates_, ChosenTemplate(*cmbTemplates_));
 }
 
-void ShowSendMail(frmMain& results, const QString& toAddress, QWidget* parent) {
-    frmSendMail window(results, parent);
+void ShowSendMail(ReportModel& report, int row, const QString& toAddress, QWidget* parent) {
+    frmSendMail window(report, row, parent);
     window.ToAddress = toAddress;
     window.exec();
 }

@@ -3,12 +3,12 @@
 #include "corvane/outreach/frmcontactlocator.h"
 #include "corvane/outreach/frmeditmails.h"
 #include "corvane/outreach/frmmailconfig.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/results/frmmain.h"
 
 void AttachOutreach(frmMain& results) {
     AttachContactLocator(results);
     QObject::connect(&results, &frmMain::MailConfigRequested, &results, [&results] {
-        frmMailConfig window(results);
+        frmMailConfig window(results, &results);
         window.exec();
     });
     QObject::connect(&results, &frmMain::MailTemplateEditorRequested, &results, [&results] {

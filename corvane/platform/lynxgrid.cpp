@@ -42,7 +42,6 @@ bool isValidIndex(int value, int count) {
 } // namespace
 
 LynxGrid::LynxGrid(QWidget* parent) : QTableView(parent), model_(new LynxGridModel(this)) {
-    setModel(model_);
     setItemDelegate(new NoFocusRectDelegate(this));
     setSelectionBehavior(SelectRows);
     setSelectionMode(ExtendedSelection);
@@ -51,9 +50,6 @@ LynxGrid::LynxGrid(QWidget* parent) : QTableView(parent), model_(new LynxGridMod
     setWordWrap(false);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
-
-    // The grid repaints written cells itself (see cellWritten()).
-    model_->setCellSignals(false);
 
     // Fixed and interactive sections only: sizing to contents would measure every row.
     QHeaderView* rows = verticalHeader();
@@ -70,12 +66,29 @@ LynxGrid::LynxGrid(QWidget* parent) : QTableView(parent), model_(new LynxGridMod
     columns->setSortIndicator(-1, Qt::DescendingOrder);
     connect(columns, &QHeaderView::sectionClicked, this, &LynxGrid::sortByHeader);
 
-    connect(model_, &QAbstractItemModel::rowsInserted, this,
+    viewModel(*model_);
+}
+
+void LynxGrid::SetModel(LynxGridModel& model) {
+    if (&model == model_)
+        return;
+    model_->disconnect(this);
+    model_ = &model;
+    viewModel(model);
+}
+
+void LynxGrid::viewModel(LynxGridModel& model) {
+    setModel(&model);
+    // The grid repaints written cells itself (see cellWritten()).
+    model.setCellSignals(false);
+    connect(&model, &LynxGridModel::cellWritten, this, &LynxGrid::cellWritten);
+    connect(&model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int) { rowsAdded(first); });
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, &LynxGrid::layoutNeeded);
-    connect(model_, &QAbstractItemModel::columnsInserted, this, &LynxGrid::layoutNeeded);
-    connect(model_, &QAbstractItemModel::modelReset, this, &LynxGrid::layoutNeeded);
-    connect(model_, &QAbstractItemModel::layoutChanged, this, &LynxGrid::layoutNeeded);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &LynxGrid::layoutNeeded);
+    connect(&model, &QAbstractItemModel::columnsInserted, this, &LynxGrid::layoutNeeded);
+    connect(&model, &QAbstractItemModel::modelReset, this, &LynxGrid::layoutNeeded);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, &LynxGrid::layoutNeeded);
+    layoutNeeded();
 }
 
 LynxGrid::~LynxGrid() = default;
@@ -160,12 +173,10 @@ QStringList LynxGrid::ColumnTexts(int col) const {
 
 void LynxGrid::SetCellText(int row, int col, const QString& text) {
     model_->setText(row, col, text);
-    cellWritten(row);
 }
 
 void LynxGrid::SetCellText(int row, int col, qint64 number) {
     model_->setText(row, col, numberTexts_.number(number));
-    cellWritten(row);
 }
 
 bool LynxGrid::CellFontUnderline(int row, int col) const {
@@ -174,7 +185,6 @@ bool LynxGrid::CellFontUnderline(int row, int col) const {
 
 void LynxGrid::SetCellFontUnderline(int row, int col, bool underline) {
     model_->setUnderline(row, col, underline);
-    cellWritten(row);
 }
 
 QColor LynxGrid::CellForeColor(int row, int col) const {
@@ -183,7 +193,6 @@ QColor LynxGrid::CellForeColor(int row, int col) const {
 
 void LynxGrid::SetCellForeColor(int row, int col, const QColor& color) {
     model_->setForeColor(row, col, color);
-    cellWritten(row);
 }
 
 QString LynxGrid::ItemTag(int row) const {
@@ -196,6 +205,15 @@ void LynxGrid::SetItemTag(int row, const QString& tag) {
 
 bool LynxGrid::ItemSelected(int row) const {
     return isValidIndex(row, ItemCount()) && selectionModel()->isRowSelected(row, {});
+}
+
+std::vector<int> LynxGrid::SelectedItems() const {
+    std::vector<int> rows;
+    for (int row = 0; row < ItemCount(); ++row) {
+        if (selectionModel()->isRowSelected(row, {}))
+            rows.push_back(row);
+    }
+    return rows;
 }
 
 void LynxGrid::SetItemSelected(int row, bool selected) {

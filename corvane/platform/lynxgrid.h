@@ -27,6 +27,10 @@ public:
     explicit LynxGrid(QWidget* parent = nullptr);
     ~LynxGrid() override;
 
+    // Shows the rows of a model that lives elsewhere (a report) in place of the grid's
+    // own; its columns come with it. The model must outlive the grid.
+    void SetModel(LynxGridModel& model);
+
     // Appends a column; returns its index.
     int AddColumn(const QString& caption, int widthTwips, int alignment = AlignLeft,
                   int dataType = TextSort);
@@ -61,6 +65,8 @@ public:
     void SetItemTag(int row, const QString& tag);
 
     bool ItemSelected(int row) const;
+    // The selected rows, in increasing order.
+    std::vector<int> SelectedItems() const;
     void SetItemSelected(int row, bool selected);
     // The current row, -1 when there is none.
     int Row() const;
@@ -103,6 +109,7 @@ protected:
     void doItemsLayout() override;
 
 private:
+    void viewModel(LynxGridModel& model);
     void trackMouse(const QPoint& viewportPos);
     void sortByHeader(int column);
     void applyRowHeight();

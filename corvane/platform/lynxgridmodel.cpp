@@ -260,8 +260,10 @@ LynxGridModel::CellStyle* LynxGridModel::writableStyle(int row, int col) {
 }
 
 void LynxGridModel::cellChanged(int row, int col, int role) {
-    if (!cellSignals_)
+    if (!cellSignals_) {
+        emit cellWritten(row);
         return;
+    }
     const QModelIndex at = index(row, col);
     emit dataChanged(at, at, {role});
 }

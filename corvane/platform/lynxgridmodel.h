@@ -61,9 +61,13 @@ public:
     QString tag(int row) const;
     void setTag(int row, const QString& tag);
 
-    // Off: cell changes send no dataChanged, and the owner repaints its view itself.
-    // Row insertions, removals and moves are always announced.
+    // Off: a cell change sends cellWritten instead of dataChanged, for a view that
+    // decides itself what to repaint. Row insertions, removals and moves are always
+    // announced.
     void setCellSignals(bool enabled);
+
+signals:
+    void cellWritten(int row);
 
 private:
     struct CellStyle {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "corvane/report/frmmain.h"
+#include "corvane/results/frmmain.h"
 #include "corvane/search/frmstart.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "reportfile.h"
 
 #include "corvane/app/appsettings.h"
-#include "corvane/app/modmain.h"
+#include "corvane/app/validatefield.h"
 #include "corvane/platform/secretstore.h"
 #include "corvane/platform/xmlelement.h"
 

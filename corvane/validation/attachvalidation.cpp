@@ -2,8 +2,8 @@
 
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
-#include "corvane/report/frmmain.h"
-#include "corvane/report/frmsetlinkback.h"
+#include "corvane/results/frmmain.h"
+#include "corvane/results/frmsetlinkback.h"
 #include "corvane/validation/frmlinkvalidate.h"
 #include "corvane/validation/linkvalidation.h"
 
@@ -16,7 +16,7 @@ namespace {
 // still none.
 bool haveLinkBack(frmMain& results) {
     if (results.LinkBackURL.isEmpty()) {
-        frmSetLinkBack dialog(results);
+        frmSetLinkBack dialog(results, &results);
         dialog.exec();
     }
     return !results.LinkBackURL.isEmpty();
@@ -25,16 +25,15 @@ bool haveLinkBack(frmMain& results) {
 void searchForLinkToMySite(frmMain& results, int row) {
     if (!haveLinkBack(results))
         return;
-    const LynxGrid& grid = *results.grdResults();
-    if (row < 0 || row >= grid.ItemCount())
+    if (row < 0 || row >= results.Count())
         return;
-    frmLinkValidate window(results);
-    window.SearchSingle(grid.CellText(row, frmMain::ColURL), grid.ItemTag(row));
+    frmLinkValidate window(results, results.CrawlerProgram(), &results);
+    window.SearchSingle(results.URL(row), results.LinkedOn(row), row);
     window.ShowModal();
 }
 
 void validateList(frmMain& results, const std::vector<Target>& targets) {
-    frmLinkValidate window(results);
+    frmLinkValidate window(results, results.CrawlerProgram(), &results);
     for (const Target& target : targets)
         window.AddListItem(target);
     window.SearchList();

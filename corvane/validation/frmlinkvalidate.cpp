@@ -2,8 +2,8 @@
 
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
-#include "corvane/report/crawlersources.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/report/reportmodel.h"
+#include "corvane/search/crawlersources.h"
 #include "fernwick/rpc/cfernwick.h"
 
 #include <algorithm>
@@ -72,7 +72,9 @@ QTimer* timer(QObject* parent, const QString& name) {
 
 } // namespace
 
-frmLinkValidate::frmLinkValidate(frmMain& owner) : QDialog(&owner), owner_(owner) {
+frmLinkValidate::frmLinkValidate(ReportModel& report, const QString& crawlerProgram,
+                                 QWidget* parent)
+    : QDialog(parent), report_(report), crawlerProgram_(crawlerProgram) {
     setObjectName(u"frmLinkValidate"_s);
     setWindowTitle(u"Corvane Link Validation"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -115,7 +117,7 @@ frmLinkValidate::frmLinkValidate(frmMain& owner) : QDialog(&owner), owner_(owner
     });
 
     // The owner is set first: a process that cannot start says so through OnStop.
-    crawler_ = std::make_unique<cFernwick>(owner.CrawlerProgram());
+    crawler_ = std::make_unique<cFernwick>(crawlerProgram_);
     crawler_->SetOwnerForm(this);
     crawler_->SetMaxDepth(10);
     // The ranks of the pages found come from the service the searches use.
@@ -173,7 +175,8 @@ void frmLinkValidate::AddListItem(const Target& target) {
     reportRows_.push_back(target.reportRow);
 }
 
-void frmLinkValidate::SearchSingle(const QString& StartURL, const QString& ValidLinkURL) {
+void frmLinkValidate::SearchSingle(const QString& StartURL, const QString& ValidLinkURL, int row) {
+    singleRow_ = row;
     listMode_ = false;
     fmeSingle_->show();
     lstResults_->hide();
@@ -181,7 +184,7 @@ void frmLinkValidate::SearchSingle(const QString& StartURL, const QString& Valid
     sizeWindow(6615, 5055);
     if (!crawler_)
         return;
-    crawler_->SetFindLinkURL(owner_.LinkBackURL);
+    crawler_->SetFindLinkURL(report_.LinkBackURL);
     txtURL_->setPlainText(StartURL);
     if (crawler_)
         crawler_->SetStartURL(StartURL);
@@ -222,7 +225,7 @@ void frmLinkValidate::scanNext() {
     const int row = NextItem;
     // Each call serves the crawler's callbacks while it waits; a stop or a lost process
     // may have closed the window meanwhile.
-    crawler_->SetFindLinkURL(owner_.LinkBackURL);
+    crawler_->SetFindLinkURL(report_.LinkBackURL);
     if (crawler_)
         crawler_->SetStartURL(lstResults_->CellText(row, kURLColumn));
     const QString knownPage = KnownPageAddress(lstResults_->ItemTag(row));
@@ -241,17 +244,16 @@ void frmLinkValidate::scanNext() {
 
 void frmLinkValidate::finishList() {
     cmdClose_->setText(u"Close"_s);
-    LynxGrid& report = *owner_.grdResults();
     for (int row = 0; row < lstResults_->ItemCount(); ++row) {
         const std::optional<RowChange> change =
             ListOutcome(lstResults_->CellText(row, kStatusColumn), lstResults_->ItemTag(row));
         const int reportRow = reportRows_[std::size_t(row)];
-        if (change && reportRow >= 0 && reportRow < report.ItemCount()) {
-            report.SetCellText(reportRow, frmMain::ColStatus, change->status);
-            report.SetItemTag(reportRow, change->linkedOn);
+        if (change && reportRow >= 0 && reportRow < report_.Count()) {
+            report_.SetStatus(reportRow, change->status);
+            report_.SetLinkedOn(reportRow, change->linkedOn);
         }
     }
-    owner_.MarkChanged();
+    report_.MarkChanged();
     // Nothing is left to check: the crawler's process ends now.
     releaseCrawler();
     lstResults_->horizontalHeader()->setSectionsClickable(true);
@@ -363,8 +365,9 @@ void frmLinkValidate::reportLostCrawler(const QString& reason, bool started) {
         started ? u"The crawler stopped working: %1.\n\nThe link check has ended; the report "
                   u"is unchanged."_s.arg(reason)
                 : u"The crawler program could not be started:\n%1\n\nNo link was checked; the "
-                  u"report is unchanged."_s.arg(owner_.CrawlerProgram());
-    messageboxes::Show(&owner_, {text, u"Crawler Stopped"_s, messageboxes::Icon::Exclamation});
+                  u"report is unchanged."_s.arg(crawlerProgram_);
+    messageboxes::Show(parentWidget(),
+                       {text, u"Crawler Stopped"_s, messageboxes::Icon::Exclamation});
 }
 
 void frmLinkValidate::save() {
@@ -375,12 +378,10 @@ void frmLinkValidate::save() {
         unload();
         return;
     }
-    LynxGrid& report = *owner_.grdResults();
-    const int row = report.Row();
-    if (row >= 0 && row < report.ItemCount()) {
-        report.SetCellText(row, frmMain::ColStatus, change->status);
-        report.SetItemTag(row, change->linkedOn);
-        owner_.MarkChanged();
+    if (singleRow_ >= 0 && singleRow_ < report_.Count()) {
+        report_.SetStatus(singleRow_, change->status);
+        report_.SetLinkedOn(singleRow_, change->linkedOn);
+        report_.MarkChanged();
     }
     unload();
 }

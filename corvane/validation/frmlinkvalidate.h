@@ -8,7 +8,7 @@
 #include <vector>
 
 class cFernwick;
-class frmMain;
+class ReportModel;
 class LynxGrid;
 class QGroupBox;
 class QLabel;
@@ -17,8 +17,8 @@ class QPushButton;
 class QTimer;
 
 // Checks whether partner sites link back to the report's LinkBackURL, with one crawler
-// process: the current row of the results window alone (SearchSingle), or a list of
-// rows one after another (SearchList), and writes the outcome into the report's rows.
+// process: one row of the report alone (SearchSingle), or a list of rows one after
+// another (SearchList), and writes the outcome into the report's rows.
 //
 // The crawler is created with the window and calls the On... members back by name. The
 // window closes through OnStop whenever the crawl is stopped or its process is lost; a
@@ -26,13 +26,16 @@ class QTimer;
 class frmLinkValidate : public QDialog {
     Q_OBJECT
 public:
-    explicit frmLinkValidate(frmMain& owner);
+    // crawlerProgram: the fernwick program that does the checking. Messages that outlive
+    // the window appear over parent.
+    frmLinkValidate(ReportModel& report, const QString& crawlerProgram, QWidget* parent = nullptr);
     ~frmLinkValidate() override;
 
     // Adds a report row to the list that SearchList checks.
     void AddListItem(const linkvalidation::Target& target);
-    // Checks one site: its known linking page first (when there is one), then the site.
-    void SearchSingle(const QString& StartURL, const QString& ValidLinkURL);
+    // Checks one site, the report's row: its known linking page first (when there is
+    // one), then the site.
+    void SearchSingle(const QString& StartURL, const QString& ValidLinkURL, int row);
     // Checks the rows of the list in order, 500 ms apart, and writes their outcome into
     // the report once the last is done.
     void SearchList();
@@ -74,7 +77,9 @@ private:
     void unload();
     void reportLostCrawler(const QString& reason, bool started);
 
-    frmMain& owner_;
+    ReportModel& report_;
+    const QString crawlerProgram_;
+    int singleRow_ = -1;
     std::unique_ptr<cFernwick> crawler_;
     bool listMode_ = false;
     bool unloaded_ = false;

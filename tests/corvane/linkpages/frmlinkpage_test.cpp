@@ -7,7 +7,7 @@
 #include "corvane/linkpages/linkpages.h"
 #include "corvane/linkpages/outputfolder.h"
 #include "corvane/platform/lynxgrid.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/results/frmmain.h"
 #include "qtprinters.h"
 #include "support/ftpserver.h"
 #include "support/peakmemory.h"
@@ -167,7 +167,7 @@ TEST_F(LinkPageWizardTest, TheCommandAsksForTwoSelectedRowsThenOpensTheWizardFor
 
 TEST_F(LinkPageWizardTest, LoadsTheReportsSettingsAndTheCloseButtonsStoreThem) {
     {
-        frmLinkPage wizard(results_);
+        frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
         EXPECT_EQ(Child<QComboBox>(wizard, u"cmbPerPage"_s)->currentText(), u"20 Links"_s);
         EXPECT_EQ(Child<QComboBox>(wizard, u"cmbPerPage"_s)->count(), 24);
         EXPECT_EQ(Child<QComboBox>(wizard, u"cmbExtension"_s)->currentText(), u".htm"_s);
@@ -187,7 +187,7 @@ TEST_F(LinkPageWizardTest, LoadsTheReportsSettingsAndTheCloseButtonsStoreThem) {
     results_.FTPFolder = u"/www/"_s;
     const ReportProperties stored = results_;
     for (const QString& closeButton : {u"cmdCancel"_s, u"cmdClose2"_s}) {
-        frmLinkPage wizard(results_);
+        frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
         EXPECT_EQ(Child<QComboBox>(wizard, u"cmbPerPage"_s)->currentText(), u"300 Links"_s);
         EXPECT_EQ(Child<QComboBox>(wizard, u"cmbExtension"_s)->currentText(), u".shtml"_s);
         EXPECT_EQ(Text(wizard, u"txtFTPPW"_s), u"pw"_s);
@@ -198,7 +198,7 @@ TEST_F(LinkPageWizardTest, LoadsTheReportsSettingsAndTheCloseButtonsStoreThem) {
         EXPECT_TRUE(results_.Changed);
     }
     {
-        frmLinkPage wizard(results_);
+        frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
         Type(wizard, u"txtPrefix"_s, u"changed"_s);
         Type(wizard, u"txtFTPServer"_s, u"other.example"_s);
         results_.Changed = false;
@@ -212,7 +212,7 @@ TEST_F(LinkPageWizardTest, LoadsTheReportsSettingsAndTheCloseButtonsStoreThem) {
 TEST_F(LinkPageWizardTest, GeneratesThePagesOfTheSelectedRowsAfterEmptyingTheFolder) {
     FillRows(results_, 27, {4, 9});
     WriteFile(folder() + u"old.htm"_s, "old");
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     Child<QComboBox>(wizard, u"cmbPerPage"_s)->setCurrentIndex(0);
     Type(wizard, u"txtPrefix"_s, u"links"_s);
     Child<QComboBox>(wizard, u"cmbExtension"_s)->setCurrentIndex(0);
@@ -311,7 +311,7 @@ TEST_F(LinkPageWizardTest, GenerationStopsWithAMessageWhereItCannotGoOn) {
     };
     WriteFile(folder() + u"emptied/stale.htm"_s, "x");
     for (const auto& c : cases) {
-        frmLinkPage wizard(results_);
+        frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
         Type(wizard, u"txtTemplate"_s, c.templateFile);
         Type(wizard, u"txtOutputFolder"_s, c.outputFolder);
         Type(wizard, u"txtPrefix"_s, c.prefix);
@@ -364,7 +364,7 @@ TEST_F(LinkPageWizardTest, ARelativeOutputFolderIsTakenFromTheHomeFolder) {
            u"Open Output Folder?"_s, Icon::Question, Buttons::YesNo, Answer::Yes}}},
     };
     for (const auto& c : cases) {
-        frmLinkPage wizard(results_);
+        frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
         Type(wizard, u"txtOutputFolder"_s, c.typed);
         Type(wizard, u"txtPrefix"_s, u"links"_s);
         RecordedPrompts prompts([](const Message& m) {
@@ -410,7 +410,7 @@ protected:
 };
 
 TEST_F(LinkPageFtpTest, ServerAndPortAreCheckedBeforeAnyConnection) {
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     const Message noServer{u"FTP Server required to connect!"_s, u"Data Required!"_s,
                            Icon::Critical};
     const Message badPort{u"Numeric FTP Port required to connect! (Default is 21)"_s,
@@ -443,7 +443,7 @@ TEST_F(LinkPageFtpTest, ServerAndPortAreCheckedBeforeAnyConnection) {
 }
 
 TEST_F(LinkPageFtpTest, TestLogsInAndOutOrSaysWhyNot) {
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     wizard.show();
     auto* frame = Child<QGroupBox>(wizard, u"fmeFTP"_s);
     CaptionRecorder recorder(frame);
@@ -478,7 +478,7 @@ TEST_F(LinkPageFtpTest, UploadSendsTheOutputTreeBelowTheDestinationFolder) {
     WriteFile(folder() + u"a.htm"_s, "<p>a</p>\r\n");
     WriteFile(folder() + u"b.htm"_s, "<p>b</p>\r\n");
     WriteFile(folder() + u"img/c.gif"_s, image);
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     wizard.show();
     auto* frame = Child<QGroupBox>(wizard, u"fmeFTP"_s);
     CaptionRecorder recorder(frame);
@@ -508,7 +508,7 @@ TEST_F(LinkPageFtpTest, AFileTheServerRefusesIsRetriedOrTheUploadCancelled) {
     WriteFile(folder() + u"a.htm"_s, "a");
     WriteFile(folder() + u"b.htm"_s, "b");
     WriteFile(folder() + u"c.htm"_s, "c");
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     fillFtpBoxes(wizard);
     Type(wizard, u"txtFTPDest"_s, u"/www/"_s);
     Type(wizard, u"txtOutputFolder"_s, folder());
@@ -576,7 +576,7 @@ TEST_F(LinkPageFtpTest, UploadFailuresBeforeTheFilesEndTheCommand) {
          u"The folder /nowhere/ could not be opened on the FTP server"_s},
     };
     for (const auto& c : cases) {
-        frmLinkPage wizard(results_);
+        frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
         fillFtpBoxes(wizard, c.password);
         Type(wizard, u"txtFTPPort"_s, c.port);
         Type(wizard, u"txtFTPDest"_s, c.destination);
@@ -592,7 +592,7 @@ TEST_F(LinkPageFtpTest, UploadFailuresBeforeTheFilesEndTheCommand) {
     }
     EXPECT_FALSE(QFile::exists(server_.Root() + u"/a.htm"_s));
 
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     fillFtpBoxes(wizard);
     ScriptedPrompts prompts; // an empty output folder box uploads nothing
     prompts.Expect({u"Please select an output folder to continue!"_s, u"Invalid Selection!"_s,
@@ -604,7 +604,7 @@ TEST_F(LinkPageFtpTest, UploadFailuresBeforeTheFilesEndTheCommand) {
 TEST_F(LinkPageFtpTest, AServerThatNeverAnswersTimesOutWhileTheWindowKeepsPainting) {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     wizard.show();
     Type(wizard, u"txtFTPServer"_s, u"127.0.0.1"_s);
     Type(wizard, u"txtFTPPort"_s, QString::number(silent.serverPort()));
@@ -625,7 +625,7 @@ TEST_F(LinkPageFtpTest, TheFolderBrowserListsAndEntersFoldersAndHandsBackTheCurr
     QDir(server_.Root()).mkpath(u"public html/sub b"_s);
     QDir(server_.Root()).mkpath(u"logs"_s);
     WriteFile(server_.Root() + u"/index.htm"_s, "x");
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     fillFtpBoxes(wizard);
     QStringList top, below, back;
     QString label;
@@ -672,7 +672,7 @@ TEST_F(LinkPageFtpTest, TheFolderBrowserListsAndEntersFoldersAndHandsBackTheCurr
 }
 
 TEST_F(LinkPageFtpTest, TheFolderBrowserClosesWhenItCannotConnect) {
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     fillFtpBoxes(wizard, u"wrong"_s);
     Type(wizard, u"txtFTPDest"_s, u"/kept/"_s);
     RecordedPrompts prompts;
@@ -688,7 +688,7 @@ TEST_F(LinkPageFtpTest, TheFolderBrowserClosesWhenItCannotConnect) {
 // kept for it.
 TEST_F(LinkPageWizardTest, APasswordGoesToAServerWithoutTlsOnlyOnceTheUserAllowsPlainFtp) {
     FtpServer server;
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     Type(wizard, u"txtFTPServer"_s, server.Host());
     Type(wizard, u"txtFTPPort"_s, server.Port());
     Type(wizard, u"txtFTPUser"_s, FtpServer::User());
@@ -742,7 +742,7 @@ TEST_F(LinkPageFtpTest, AnUploadUsesOneConnectionAndNoNeedlessFolderChanges) {
         WriteFile(folder() + u"links-%1.htm"_s.arg(n), "<p>" + QByteArray::number(n) + "</p>");
     WriteFile(folder() + u"img/a.gif"_s, "a");
     WriteFile(folder() + u"img/b.gif"_s, "b");
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     fillFtpBoxes(wizard);
     Type(wizard, u"txtFTPDest"_s, u"/www/"_s);
     Type(wizard, u"txtOutputFolder"_s, folder());
@@ -773,7 +773,7 @@ TEST_F(LinkPageFtpTest, UploadPlacesFilesByTheRealOutputFolderHoweverItIsWritten
     for (const QString& spelling : spellings) {
         const QString remote = u"/c%1/"_s.arg(++n);
         QDir(server_.Root()).mkpath(remote.mid(1));
-        frmLinkPage wizard(results_);
+        frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
         fillFtpBoxes(wizard);
         Type(wizard, u"txtFTPDest"_s, remote);
         Type(wizard, u"txtOutputFolder"_s, folder() + spelling);
@@ -793,7 +793,7 @@ TEST_F(LinkPageFtpTest, ALocalNameThatWouldCarryACommandIsRefused) {
     WriteFile(server_.Root() + u"/www/important"_s, "keep");
     WriteFile(folder() + u"a.htm"_s, "a");
     WriteFile(folder() + u"x\r\nDELE important/b.htm"_s, "b");
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     fillFtpBoxes(wizard);
     Type(wizard, u"txtFTPDest"_s, u"/www/"_s);
     Type(wizard, u"txtOutputFolder"_s, folder());
@@ -819,7 +819,7 @@ TEST_F(LinkPageFtpTest, RetryAfterThePauseClosedTheConnectionConnectsAgain) {
     QDir(server->Root()).mkpath(u"www/b.htm"_s); // a folder where b.htm should go
     WriteFile(folder() + u"a.htm"_s, "a");
     WriteFile(folder() + u"b.htm"_s, "b");
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     fillFtpBoxes(wizard, *server);
     Type(wizard, u"txtFTPDest"_s, u"/www/"_s);
     Type(wizard, u"txtOutputFolder"_s, folder());
@@ -842,7 +842,7 @@ TEST_F(LinkPageFtpTest, TheFolderBrowserCutsAListingWithoutEndAndSaysSo) {
     FtpServer::Options options;
     options.endlessListing = true;
     const auto server = OtherServer(options);
-    frmLinkPage wizard(results_);
+    frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
     fillFtpBoxes(wizard, *server);
     QStringList entries;
     QTimer steps;
@@ -881,7 +881,7 @@ TEST_F(LinkPageFtpTest, TheFolderBrowserCutsAListingWithoutEndAndSaysSo) {
 // dropped without asking.
 TEST_F(LinkPageWizardTest, EscAsksBeforeDroppingTypedFtpSettings) {
     {
-        frmLinkPage wizard(results_);
+        frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
         wizard.show();
         ScriptedPrompts none;
         QTest::keyClick(&wizard, Qt::Key_Escape);
@@ -902,7 +902,7 @@ TEST_F(LinkPageWizardTest, EscAsksBeforeDroppingTypedFtpSettings) {
     };
     for (const auto& c : cases) {
         results_.FTPServer.clear();
-        frmLinkPage wizard(results_);
+        frmLinkPage wizard(results_, results_.grdResults()->SelectedItems());
         wizard.show();
         Type(wizard, u"txtFTPServer"_s, u"typed.example"_s);
         ScriptedPrompts prompts;

@@ -2,7 +2,7 @@
 #include "corvane/app/modmain.h"
 #include "corvane/linkpages/frmlinkpage.h"
 #include "corvane/linkpages/frmtemplateeditor.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/results/frmmain.h"
 #include "qtprinters.h"
 #include "support/scriptedprompts.h"
 

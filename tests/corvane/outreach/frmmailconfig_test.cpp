@@ -7,7 +7,7 @@
 #include "corvane/outreach/frmmailconfig.h"
 #include "corvane/outreach/mailserver.h"
 #include "corvane/outreach/outreach.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/results/frmmain.h"
 #include "outreachtest.h"
 #include "qtprinters.h"
 #include "support/scriptedprompts.h"

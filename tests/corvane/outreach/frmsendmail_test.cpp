@@ -5,7 +5,7 @@
 #include "corvane/outreach/frmeditmails.h"
 #include "corvane/outreach/frmsendmail.h"
 #include "corvane/platform/lynxgrid.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/results/frmmain.h"
 #include "outreachtest.h"
 #include "qtprinters.h"
 #include "support/scriptedprompts.h"
@@ -63,7 +63,7 @@ protected:
         results_.Changed = false;
     }
     std::unique_ptr<frmSendMail> open(const QString& to = u"webmaster@them.example"_s) {
-        auto window = std::make_unique<frmSendMail>(results_);
+        auto window = std::make_unique<frmSendMail>(results_, results_.grdResults()->Row());
         window->ToAddress = to;
         window->show();
         return window;
@@ -235,7 +235,7 @@ TEST_F(SendMail, ShowSendMailOpensTheWindowForTheAddress) {
         shownSubject = subject(window);
         window.reject();
     });
-    ShowSendMail(results_, u"info@them.example"_s, &results_);
+    ShowSendMail(results_, results_.grdResults()->Row(), u"info@them.example"_s, &results_);
     EXPECT_EQ(shownSubject, u"To info@them.example"_s);
 }
 

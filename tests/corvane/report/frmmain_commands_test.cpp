@@ -5,12 +5,12 @@
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/secretstore.h"
-#include "corvane/report/frmabout.h"
-#include "corvane/report/frmedititem.h"
-#include "corvane/report/frmmain.h"
-#include "corvane/report/frmsetlinkback.h"
-#include "corvane/report/frmsummary.h"
 #include "corvane/report/reportfile.h"
+#include "corvane/results/frmabout.h"
+#include "corvane/results/frmedititem.h"
+#include "corvane/results/frmmain.h"
+#include "corvane/results/frmsetlinkback.h"
+#include "corvane/results/frmsummary.h"
 #include "qtprinters.h"
 #include "support/scriptedprompts.h"
 
@@ -439,10 +439,10 @@ TEST_F(ResultsCommands, TheUrlCellOfAReportNeverOpensALocalFile) {
     });
     {
         ScriptedPrompts prompts;
-        prompts.Expect({u"Corvane opens only web addresses (http, https) from a report:\n"_s +
-                            script,
-                        u"Cannot Open"_s, Icon::Exclamation},
-                       Answer::Ok);
+        prompts.Expect(
+            {u"Corvane opens only web addresses (http, https) from a report:\n"_s + script,
+             u"Cannot Open"_s, Icon::Exclamation},
+            Answer::Ok);
         const QPoint url = grid_->visualRect(grid_->model()->index(1, frmMain::ColURL)).center();
         QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, url);
     }

@@ -2,7 +2,7 @@
 // (tests/support/faultycrawler.py) runs the real crawler and floods results, falls
 // silent, hangs, or sends values of the wrong types.
 #include "corvane/platform/lynxgrid.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/results/frmmain.h"
 #include "qtprinters.h"
 #include "scopedvariable.h"
 #include "support/scriptedprompts.h"

@@ -2,18 +2,18 @@
 
 #include <QDialog>
 
-class frmMain;
+class ReportModel;
 class QLineEdit;
 
 // Sets the address of the user's own site that partners of this report should link to.
 class frmSetLinkBack : public QDialog {
     Q_OBJECT
 public:
-    explicit frmSetLinkBack(frmMain& owner);
+    explicit frmSetLinkBack(ReportModel& report, QWidget* parent = nullptr);
 
 private:
     void ok();
 
-    frmMain& owner_;
+    ReportModel& report_;
     QLineEdit* txtLinkbackURL_;
 };

@@ -2,16 +2,16 @@
 
 #include <QDialog>
 
-class frmMain;
+class ReportModel;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 
-// Edits one row of the results: its status and the page of the site that links back.
+// Edits one row of a report: its status and the page of the site that links back.
 class frmEditItem : public QDialog {
     Q_OBJECT
 public:
-    explicit frmEditItem(frmMain& owner);
+    frmEditItem(ReportModel& report, QWidget* parent = nullptr);
 
     // Shows the row in the dialog.
     void DoEdit(int EIndex);
@@ -23,7 +23,7 @@ protected:
 private:
     void saveChanges();
 
-    frmMain& owner_;
+    ReportModel& report_;
     QLineEdit* txtURL_;
     QComboBox* cmbStatus_;
     QPlainTextEdit* txtLinkedOn_;

@@ -1,7 +1,7 @@
 #include "frmsetlinkback.h"
 
 #include "corvane/platform/lynxgrid.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/report/reportmodel.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -11,7 +11,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-frmSetLinkBack::frmSetLinkBack(frmMain& owner) : QDialog(&owner), owner_(owner) {
+frmSetLinkBack::frmSetLinkBack(ReportModel& report, QWidget* parent)
+    : QDialog(parent), report_(report) {
     setObjectName(u"frmSetLinkBack"_s);
     setWindowTitle(u"Linkback URL"_s);
 
@@ -21,7 +22,7 @@ frmSetLinkBack::frmSetLinkBack(frmMain& owner) : QDialog(&owner), owner_(owner) 
                              this);
     label->setObjectName(u"Label1"_s);
     label->setWordWrap(true);
-    txtLinkbackURL_ = new QLineEdit(owner.LinkBackURL, this);
+    txtLinkbackURL_ = new QLineEdit(report.LinkBackURL, this);
     txtLinkbackURL_->setObjectName(u"txtLinkbackURL"_s);
     txtLinkbackURL_->setMaxLength(1000);
 
@@ -46,9 +47,9 @@ frmSetLinkBack::frmSetLinkBack(frmMain& owner) : QDialog(&owner), owner_(owner) 
 }
 
 void frmSetLinkBack::ok() {
-    if (txtLinkbackURL_->text() != owner_.LinkBackURL) {
-        owner_.LinkBackURL = txtLinkbackURL_->text();
-        owner_.MarkChanged();
+    if (txtLinkbackURL_->text() != report_.LinkBackURL) {
+        report_.LinkBackURL = txtLinkbackURL_->text();
+        report_.MarkChanged();
     }
     accept();
 }

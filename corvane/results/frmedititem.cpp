@@ -2,7 +2,7 @@
 
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/report/reportmodel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,7 +20,7 @@ namespace {
 constexpr int kLinkedOnLimit = 1024;
 }
 
-frmEditItem::frmEditItem(frmMain& owner) : QDialog(&owner), owner_(owner) {
+frmEditItem::frmEditItem(ReportModel& report, QWidget* parent) : QDialog(parent), report_(report) {
     setObjectName(u"frmEditItem"_s);
     setWindowTitle(u"Edit Item"_s);
 
@@ -36,7 +36,7 @@ frmEditItem::frmEditItem(frmMain& owner) : QDialog(&owner), owner_(owner) {
 
     cmbStatus_ = new QComboBox(this);
     cmbStatus_->setObjectName(u"cmbStatus"_s);
-    cmbStatus_->addItems(frmMain::Statuses());
+    cmbStatus_->addItems(ReportModel::Statuses());
 
     txtLinkedOn_ = new QPlainTextEdit(this);
     txtLinkedOn_->setObjectName(u"txtLinkedOn"_s);
@@ -74,12 +74,11 @@ frmEditItem::frmEditItem(frmMain& owner) : QDialog(&owner), owner_(owner) {
 
 void frmEditItem::DoEdit(int EIndex) {
     EditIndex = EIndex;
-    const LynxGrid& grid = *owner_.grdResults();
-    txtURL_->setText(grid.CellText(EIndex, frmMain::ColURL));
-    txtLinkedOn_->setPlainText(grid.ItemTag(EIndex));
+    txtURL_->setText(report_.URL(EIndex));
+    txtLinkedOn_->setPlainText(report_.LinkedOn(EIndex));
     // A status this program does not know shows as none.
     cmbStatus_->setCurrentIndex(
-        std::max(0, int(frmMain::Statuses().indexOf(grid.CellText(EIndex, frmMain::ColStatus)))));
+        std::max(0, int(ReportModel::Statuses().indexOf(report_.Status(EIndex)))));
 }
 
 bool frmEditItem::eventFilter(QObject* watched, QEvent* event) {
@@ -95,9 +94,8 @@ void frmEditItem::saveChanges() {
     linkedOn.replace(u',', u' ');
     linkedOn.replace(u"\r\n"_s, u"  "_s);
     linkedOn.replace(u'\n', u"  "_s);
-    LynxGrid& grid = *owner_.grdResults();
-    grid.SetItemTag(EditIndex, linkedOn);
-    grid.SetCellText(EditIndex, frmMain::ColStatus, cmbStatus_->currentText());
+    report_.SetLinkedOn(EditIndex, linkedOn);
+    report_.SetStatus(EditIndex, cmbStatus_->currentText());
     accept();
-    owner_.MarkChanged();
+    report_.MarkChanged();
 }

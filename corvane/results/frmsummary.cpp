@@ -2,7 +2,7 @@
 
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
-#include "corvane/report/frmmain.h"
+#include "corvane/report/reportmodel.h"
 #include "corvane/report/reportsummary.h"
 
 #include <QFrame>
@@ -34,19 +34,18 @@ QLabel* countLabel(QWidget* parent, const QString& name, int count) {
 
 } // namespace
 
-frmSummary::frmSummary(frmMain& owner) : QDialog(&owner) {
+frmSummary::frmSummary(const ReportModel& report, QWidget* parent) : QDialog(parent) {
     setObjectName(u"frmSummary"_s);
     setWindowTitle(u"Corvane Report Summary"_s);
-    const LynxGrid& grid = *owner.grdResults();
     const ReportSummary summary =
-        SummarizeReport(owner.ListTitle(), grid.ColumnTexts(frmMain::ColKeyword),
-                        grid.ColumnTexts(frmMain::ColStatus));
+        SummarizeReport(report.Title(), report.ColumnTexts(ReportModel::ColKeyword),
+                        report.ColumnTexts(ReportModel::ColStatus));
 
     auto* frame = new QFrame(this);
     frame->setObjectName(u"Shape1"_s);
     frame->setFrameShape(QFrame::Box);
 
-    auto* name = new QLabel(GetFileName(owner.ReportName), frame);
+    auto* name = new QLabel(GetFileName(report.ReportName), frame);
     name->setObjectName(u"lblReportName"_s);
     QFont nameFont(u"Arial"_s);
     nameFont.setPointSizeF(14.25);

@@ -2,12 +2,12 @@
 
 #include <QDialog>
 
-class frmMain;
+class ReportModel;
 
 // The report at a glance: its file, the keywords it covers, when its data was collected
 // and how many sites were contacted, link back or refused.
 class frmSummary : public QDialog {
     Q_OBJECT
 public:
-    explicit frmSummary(frmMain& owner);
+    explicit frmSummary(const ReportModel& report, QWidget* parent = nullptr);
 };

@@ -1,0 +1,200 @@
+#include "reportmodel.h"
+
+#include "corvane/search/resultscore.h"
+
+#include <algorithm>
+#include <QColor>
+#include <QDateTime>
+#include <QLocale>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QColor kLinkBlue(0x00, 0x00, 0xff);
+
+struct ColumnDefinition {
+    const char* caption;
+    Qt::Alignment alignment;
+    LynxGridModel::SortKind sortKind;
+};
+
+constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+using Sort = LynxGridModel::SortKind;
+
+// In the order of ReportModel::Column.
+const ColumnDefinition kColumns[] = {
+    {"Status", kCentre, Sort::Text},      {"URL", kLeft, Sort::Text},
+    {"Contact", kCentre, Sort::Text},     {"PR", kCentre, Sort::Numeric},
+    {"Position", kCentre, Sort::Numeric}, {"Keyword", kLeft, Sort::Text},
+    {"Links In", kCentre, Sort::Numeric}, {"Links Out", kCentre, Sort::Numeric},
+    {"Score", kCentre, Sort::Numeric},
+};
+
+// The current date and time in the system's short format. Formatting a date costs more
+// than adding a row, so the text is made again only when the second has changed.
+QString nowAsText() {
+    static qint64 second = -1;
+    static QString text;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        text = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    }
+    return text;
+}
+
+} // namespace
+
+ReportModel::ReportModel() : rows_(std::make_unique<ReportRows>()) {
+    for (const ColumnDefinition& column : kColumns)
+        rows_->appendColumn(
+            {QString::fromLatin1(column.caption), column.alignment, column.sortKind});
+}
+
+ReportModel::~ReportModel() = default;
+
+const QStringList& ReportModel::Statuses() {
+    static const QStringList statuses{QString(), u"Contacted"_s, u"Linked"_s, u"Refused"_s,
+                                      u"Unlinked"_s};
+    return statuses;
+}
+
+void ReportModel::MarkChanged() {
+    Changed = true;
+    emit rows_->ChangeMarked();
+}
+
+void ReportModel::MarkSaved() {
+    Changed = false;
+    emit rows_->Saved();
+}
+
+int ReportModel::Count() const {
+    return rows_->rowCount();
+}
+
+QString ReportModel::Text(int row, Column column) const {
+    return rows_->text(row, column);
+}
+
+QStringList ReportModel::ColumnTexts(Column column) const {
+    return rows_->columnTexts(column);
+}
+
+ReportItem ReportModel::Item(int row) const {
+    return {Text(row, ColStatus),   URL(row),
+            Text(row, ColPR),       Text(row, ColPosition),
+            Text(row, ColKeyword),  Text(row, ColLinksIn),
+            Text(row, ColLinksOut), Text(row, ColScore),
+            LinkedOn(row)};
+}
+
+std::vector<ReportItem> ReportModel::Items() const {
+    std::vector<ReportItem> items;
+    items.reserve(std::size_t(Count()));
+    for (int row = 0; row < Count(); ++row)
+        items.push_back(Item(row));
+    return items;
+}
+
+void ReportModel::SetStatus(int row, const QString& status) {
+    rows_->setText(row, ColStatus, status);
+}
+
+QString ReportModel::LinkedOn(int row) const {
+    return rows_->tag(row);
+}
+
+void ReportModel::SetLinkedOn(int row, const QString& linkedOn) {
+    rows_->setTag(row, linkedOn);
+}
+
+void ReportModel::fillLinkCells(int row, const QString& url) {
+    for (const auto& [column, text] :
+         {std::pair{ColURL, url}, std::pair{ColContact, u"Contact"_s}}) {
+        rows_->setText(row, column, text);
+        rows_->setUnderline(row, column, true);
+        rows_->setForeColor(row, column, kLinkBlue);
+    }
+}
+
+void ReportModel::setNumber(int row, Column column, qint64 value) {
+    rows_->setText(row, column, numbers_.number(value));
+}
+
+int ReportModel::AddResult(const QString& URL, int PageRank, int GoogleRank, const QString& Keyword,
+                           int Links, int LinksOut) {
+    QString keyword = Keyword;
+    if (keyword.contains(u"link:"_s, Qt::CaseInsensitive))
+        keyword.replace(u"link:"_s, u"Links to: "_s, Qt::CaseInsensitive);
+
+    const int row = rows_->appendRow();
+    fillLinkCells(row, URL);
+    setNumber(row, ColPR, PageRank);
+    setNumber(row, ColPosition, GoogleRank);
+    rows_->setText(row, ColKeyword, keyword);
+    // -1: inbound links were not checked; the score counts them as none.
+    if (Links == -1)
+        rows_->setText(row, ColLinksIn, u"No Data"_s);
+    else
+        setNumber(row, ColLinksIn, Links);
+    if (LinksOut == -1)
+        rows_->setText(row, ColLinksOut, u"No Data"_s);
+    else
+        setNumber(row, ColLinksOut, LinksOut);
+    setNumber(row, ColScore, ResultScore(GoogleRank, PageRank, std::max(Links, 0), LinksOut));
+    return row;
+}
+
+void ReportModel::RemoveRows(const std::vector<int>& rows) {
+    rows_->eraseRows(rows);
+}
+
+void ReportModel::SortBy(Column column, Qt::SortOrder order) {
+    rows_->sort(column, order);
+}
+
+void ReportModel::SetTitle(const QString& title) {
+    title_ = title;
+    emit rows_->TitleChanged(title_);
+}
+
+void ReportModel::StampTitle() {
+    SetTitle(u"Results Displayed: %1  Data Collected at: %2"_s.arg(Count()).arg(nowAsText()));
+}
+
+void ReportModel::RecountTitle() {
+    const qsizetype dataAt = title_.indexOf(u"Data"_s);
+    SetTitle(u"Results Displayed: %1  "_s.arg(Count()) +
+             (dataAt >= 0 ? title_.mid(dataAt) : title_));
+}
+
+ReportContent ReportModel::Content() const {
+    return {title_, *this, Items()};
+}
+
+void ReportModel::Load(const ReportContent& content, const QString& path) {
+    static_cast<ReportProperties&>(*this) = content.Properties;
+    ReportName = path;
+    SetTitle(content.Title);
+    rows_->clear();
+    const int first = rows_->appendRows(int(content.Items.size()));
+    for (std::size_t i = 0; i < content.Items.size(); ++i)
+        fillRow(first + int(i), content.Items[i]);
+    Changed = false;
+}
+
+void ReportModel::fillRow(int row, const ReportItem& item) {
+    rows_->setText(row, ColStatus, item.Status);
+    fillLinkCells(row, item.URL);
+    rows_->setText(row, ColPR, item.PR);
+    rows_->setText(row, ColPosition, item.GoogleResult);
+    rows_->setText(row, ColKeyword, item.Keyword);
+    rows_->setText(row, ColLinksIn, item.LinksIn);
+    rows_->setText(row, ColLinksOut, item.LinksOut);
+    rows_->setText(row, ColScore, item.Score);
+    if (!item.LinkedOn.isEmpty())
+        rows_->setTag(row, item.LinkedOn);
+}
