@@ -1,6 +1,6 @@
 // The results window running searches with real crawler processes against the
-// simulated web: rows and scores, the dealing of pages, the result limit, stopping,
-// closing during a search, and crawlers that cannot run or die.
+// simulated web: rows and scores, the result limit, stopping, closing during a search,
+// and crawlers that cannot run or die. The dealing of pages is the pool's own.
 #include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
 #include "corvane/app/sourcesettings.h"
@@ -22,7 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QMap>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -130,74 +129,6 @@ TEST_F(ResultsWindow, ASearchFillsTheGridWithScoredRowsSortedByPageRank) {
     EXPECT_FALSE(panelShown());
     EXPECT_TRUE(window_->Changed);
     EXPECT_TRUE(WaitUntil([] { return crawlerProcesses().isEmpty(); }, 5s));
-}
-
-TEST_F(ResultsWindow, DealsEveryPageOfEveryPhraseBreadthFirst) {
-    SimWeb web(scenario(R"({})"));
-    web.useAsSystemProxy();
-    ScriptedPrompts prompts;
-    prompts.Expect(kComplete, Answer::Ok);
-    search(u"one\ntwo\nthree"_s, limits(100, 250, 2, 3, 10));
-    ASSERT_TRUE(waitForTheEnd());
-
-    const QStringList dealt{u"one&filter=0&num=100"_s,
-                            u"two&filter=0&num=100"_s,
-                            u"three&filter=0&num=100"_s,
-                            u"one&filter=0&num=100&start=100"_s,
-                            u"two&filter=0&num=100&start=100"_s,
-                            u"three&filter=0&num=100&start=100"_s,
-                            u"one&filter=0&num=100&start=200"_s,
-                            u"two&filter=0&num=100&start=200"_s,
-                            u"three&filter=0&num=100&start=200"_s};
-    QMap<QString, double> askedAt;
-    for (const QJsonObject& request : web.requests()) {
-        const QString page =
-            request.value("url"_L1).toString().remove(u"http://www.google.com/search?as_q="_s);
-        EXPECT_FALSE(askedAt.contains(page)) << page.toStdString() << " asked twice";
-        askedAt.insert(page, request.value("time"_L1).toDouble());
-    }
-    ASSERT_EQ(askedAt.size(), dealt.size());
-    // Two crawlers given pages one after the other ask for them 500 ms later from two
-    // processes, so their requests may swap places; a page dealt later is never asked for
-    // a whole step (the 500 ms wait) before one dealt earlier.
-    for (qsizetype earlier = 0; earlier < dealt.size(); ++earlier) {
-        for (qsizetype later = earlier + 1; later < dealt.size(); ++later) {
-            ASSERT_TRUE(askedAt.contains(dealt[later])) << dealt[later].toStdString();
-            EXPECT_GT(askedAt[dealt[later]], askedAt[dealt[earlier]] - 0.25)
-                << dealt[later].toStdString() << " asked well before "
-                << dealt[earlier].toStdString();
-        }
-    }
-}
-
-TEST_F(ResultsWindow, ManyCrawlersSearchEveryPageExactlyOnce) {
-    // Completions arrive while other crawlers are being asked and given pages.
-    SimWeb web(scenario(R"({"delay_ms": 50})"));
-    web.useAsSystemProxy();
-    ScriptedPrompts prompts;
-    prompts.Expect(kComplete, Answer::Ok);
-    QStringList phrases;
-    for (int i = 1; i <= 30; ++i)
-        phrases << u"phrase%1"_s.arg(i);
-    search(phrases.join(u'\n'), limits(100, 100, 10, 3, 10));
-    ASSERT_TRUE(waitForTheEnd());
-
-    QStringList asked;
-    for (const QJsonObject& request : web.requests())
-        asked << request.value("url"_L1).toString().section(u'=', 1, 1).section(u'&', 0, 0);
-    asked.sort();
-    phrases.sort();
-    EXPECT_EQ(asked, phrases);
-}
-
-TEST_F(ResultsWindow, MoreThreadsThanPagesLeaveTheRestIdle) {
-    SimWeb web(scenario(R"({})"));
-    web.useAsSystemProxy();
-    ScriptedPrompts prompts;
-    prompts.Expect(kComplete, Answer::Ok);
-    search(u"one"_s, limits(100, 100, 5, 3, 10));
-    ASSERT_TRUE(waitForTheEnd());
-    EXPECT_EQ(web.requests().size(), 1);
 }
 
 TEST_F(ResultsWindow, TheResultLimitStopsTheSearchAtItsRowWithoutTheCompletionMessage) {
