@@ -1,7 +1,6 @@
 #include "corvane/linkpages/frmlinkpage.h"
 
 #include "corvane/app/modmain.h"
-#include "corvane/linkpages/dialoglook.h"
 #include "corvane/linkpages/frmftpfolder.h"
 #include "corvane/linkpages/frmtemplateeditor.h"
 #include "corvane/linkpages/ftplogin.h"
@@ -11,6 +10,7 @@
 #include "corvane/platform/filedialogs.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/platform/workerwait.h"
 #include "corvane/report/frmmain.h"
 

@@ -3,7 +3,6 @@
 #include "corvane/outreach/frmeditmails.h"
 #include "corvane/outreach/frmmailconfig.h"
 #include "corvane/outreach/mailserver.h"
-#include "corvane/outreach/mailwindowparts.h"
 #include "corvane/outreach/messagetemplate.h"
 #include "corvane/outreach/templatechoice.h"
 #include "corvane/outreach/templatefill.h"
@@ -12,6 +11,7 @@
 #include "corvane/platform/messageboxes.h"
 #include "corvane/platform/readableexcerpt.h"
 #include "corvane/platform/smtpclient.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/platform/workerwait.h"
 #include "corvane/report/frmmain.h"
 
@@ -36,7 +36,7 @@ frmSendMail::frmSendMail(frmMain& results, QWidget* parent)
     setWindowTitle(u"Send Message"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    PaintMailWindowBackground(*this);
+    PaintGreyBackground(*this);
 
     frame_ = new QFrame(this);
     frame_->setObjectName(u"fmeMessage"_s);

@@ -2,6 +2,7 @@
 
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/report/frmmain.h"
 #include "corvane/report/reportsummary.h"
 
@@ -58,9 +59,7 @@ frmSummary::frmSummary(frmMain& owner) : QDialog(&owner) {
     keywords->setObjectName(u"txtKeywords"_s);
     keywords->setReadOnly(true);
     keywords->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette grey = keywords->palette();
-    grey.setColor(QPalette::Base, QColor(0xe0, 0xe0, 0xe0));
-    keywords->setPalette(grey);
+    PaintGreyField(*keywords);
     keywords->setPlainText(summary.Keywords);
     keywords->moveCursor(QTextCursor::Start);
 
