@@ -479,6 +479,9 @@ void frmLinkPage::closeConnection(FtpClient& client) {
 
 void frmLinkPage::setProgress(const QString& caption) {
     fmeFTP_->setTitle(caption);
+    // Painted at once, also in a window that was only just shown: some captions are
+    // followed by no wait that would paint them. The blocking steps themselves run
+    // through RunWhileWaiting.
     fmeFTP_->repaint();
     QCoreApplication::processEvents();
 }
@@ -498,7 +501,6 @@ void frmLinkPage::cmdTestFTP_Click() {
     setBusy(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setProgress(u"Testing FTP Connection..."_s);
-    QCoreApplication::processEvents();
 
     setProgress(u"Attempting Login..."_s);
     FtpClient client;

@@ -15,7 +15,6 @@
 #include "corvane/platform/workerwait.h"
 #include "corvane/report/frmmain.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -184,9 +183,8 @@ void frmSendMail::sendMessage() {
     if (!readyToSend())
         return;
     frame_->setEnabled(false);
+    // The waiting panel paints while the message goes out.
     picSending_->show();
-    repaint();
-    QApplication::processEvents();
 
     const SmtpClient client(MailServerFor(results_));
     const MailMessage message{results_.EmailFromName, results_.EmailFromAddress, ToAddress,
