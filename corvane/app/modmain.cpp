@@ -2,6 +2,7 @@
 
 #include "corvane/app/filetype.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/workerwait.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -19,7 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kLinesBetweenEvents = 200;
 // Marks a window that was unloaded but whose deletion is still pending.
 constexpr char kUnloadedProperty[] = "corvaneUnloaded";
 
@@ -56,7 +56,6 @@ QString JoinLines(const QString& text) {
     QString joined;
     joined.reserve(text.size());
     qsizetype lineStart = 0;
-    int lines = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] != u'\r')
             continue;
@@ -66,8 +65,6 @@ QString JoinLines(const QString& text) {
         if (i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
         lineStart = i + 1;
-        if (++lines % kLinesBetweenEvents == 0)
-            QCoreApplication::processEvents();
     }
     if (lineStart < text.size()) {
         if (lineStart > 0)
@@ -170,15 +167,17 @@ void MakeFolder(const QString& path) {
 }
 
 QString ReadTextFile(const QString& path) {
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {};
-    return JoinLines(DecodeText(bytes));
+    return RunWhileWaiting([&path]() -> QString {
+        if (!QFileInfo(path).isFile())
+            return {};
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return {};
+        return JoinLines(DecodeText(bytes));
+    });
 }
 
 namespace shell {

@@ -28,8 +28,8 @@ void UnloadForm(QWidget& form);
 // Creates the folder (and its parents); every error is ignored.
 void MakeFolder(const QString& path);
 // The whole file as text: lines end at CR LF or a lone CR (a lone LF stays in its line),
-// joined by CR LF, without a line break after the last line; events are processed every
-// 200 lines. Empty on any error.
+// joined by CR LF, without a line break after the last line. Read beside the window
+// (RunWhileWaiting), so it keeps painting through a long file. Empty on any error.
 QString ReadTextFile(const QString& path);
 // Opens an http, https or mailto address, or an existing local file or folder, with the
 // desktop's default handler. Anything else is refused with a message over owner, and so is

@@ -1,11 +1,11 @@
 #include "corvane/linkpages/frmftpfolder.h"
 
 #include "corvane/app/modmain.h"
-#include "corvane/linkpages/dialoglook.h"
 #include "corvane/linkpages/ftplisting.h"
 #include "corvane/linkpages/ftplogin.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/platform/workerwait.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,6 @@
 #include "corvane/linkpages/frmlinkpage.h"
 
 #include "corvane/app/modmain.h"
-#include "corvane/linkpages/dialoglook.h"
 #include "corvane/linkpages/frmftpfolder.h"
 #include "corvane/linkpages/frmtemplateeditor.h"
 #include "corvane/linkpages/ftplogin.h"
@@ -11,6 +10,7 @@
 #include "corvane/platform/filedialogs.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/platform/workerwait.h"
 #include "corvane/report/reportmodel.h"
 
@@ -483,6 +483,9 @@ void frmLinkPage::closeConnection(FtpClient& client) {
 
 void frmLinkPage::setProgress(const QString& caption) {
     fmeFTP_->setTitle(caption);
+    // Painted at once, also in a window that was only just shown: some captions are
+    // followed by no wait that would paint them. The blocking steps themselves run
+    // through RunWhileWaiting.
     fmeFTP_->repaint();
     QCoreApplication::processEvents();
 }
@@ -502,7 +505,6 @@ void frmLinkPage::cmdTestFTP_Click() {
     setBusy(true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setProgress(u"Testing FTP Connection..."_s);
-    QCoreApplication::processEvents();
 
     setProgress(u"Attempting Login..."_s);
     FtpClient client;

@@ -1,17 +1,13 @@
 #include "corvane/linkpages/ftplogin.h"
 
-#include "corvane/app/appsettings.h"
+#include "corvane/app/serversettings.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/platform/workerwait.h"
-
-#include <QSettings>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace ftplogin {
 namespace {
-
-const QString kKey = u"FTPPlainServers"_s;
 
 QString ServerKey(const QString& server, const QString& port) {
     return server.trimmed().toLower() + u':' + port.trimmed();
@@ -34,15 +30,14 @@ bool AskToAllowPlain(QWidget* parent, const FtpError& refusal) {
 } // namespace
 
 bool PlainAllowed(const QString& server, const QString& port) {
-    return OpenSettings()->value(kKey).toStringList().contains(ServerKey(server, port));
+    return PlainFtpServers().contains(ServerKey(server, port));
 }
 
 void AllowPlain(const QString& server, const QString& port) {
-    const auto settings = OpenSettings();
-    QStringList servers = settings->value(kKey).toStringList();
+    QStringList servers = PlainFtpServers();
     if (!servers.contains(ServerKey(server, port)))
         servers << ServerKey(server, port);
-    settings->setValue(kKey, servers);
+    SavePlainFtpServers(servers);
 }
 
 FtpClient::Failure Connect(QWidget* parent, FtpClient& client, FtpClient::Login login) {

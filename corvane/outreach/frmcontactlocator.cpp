@@ -5,6 +5,7 @@
 #include "corvane/outreach/frmsendmail.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/results/frmmain.h"
 #include "fernwick/http/httptransfer.h"
 #include "fernwick/http/politetransfer.h"
@@ -49,10 +50,7 @@ frmContactLocator::frmContactLocator(ReportModel& report, int row, QWidget* pare
     : QDialog(parent), report_(report), row_(row) {
     setObjectName(u"frmContactLocator"_s);
     setWindowTitle(u"Contact Locator"_s);
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe0));
-    setPalette(background);
+    PaintGreyBackground(*this);
 
     Label1_ = headingLabel(this, u"Label1"_s, u"Attempting to Locate Contact Info"_s);
     Label1_->setFrameShape(QFrame::Box);

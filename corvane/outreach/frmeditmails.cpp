@@ -1,12 +1,12 @@
 #include "corvane/outreach/frmeditmails.h"
 
 #include "corvane/app/modmain.h"
-#include "corvane/outreach/mailwindowparts.h"
 #include "corvane/outreach/messagetemplate.h"
 #include "corvane/outreach/templatefill.h"
 #include "corvane/platform/filedialogs.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/windowlook.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -37,7 +37,7 @@ frmEditMails::frmEditMails(QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"Edit Email Message"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    PaintMailWindowBackground(*this);
+    PaintGreyBackground(*this);
 
     auto* menuBar = new QMenuBar(this);
     QMenu* file = menuBar->addMenu(u"&File"_s);

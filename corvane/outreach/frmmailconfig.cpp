@@ -3,11 +3,11 @@
 #include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
 #include "corvane/outreach/frmeditmails.h"
-#include "corvane/outreach/mailwindowparts.h"
 #include "corvane/outreach/messagetemplate.h"
 #include "corvane/outreach/templatechoice.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/platform/workerwait.h"
 #include "corvane/report/reportmodel.h"
 
@@ -51,7 +51,7 @@ frmMailConfig::frmMailConfig(ReportModel& report, QWidget* parent)
     setWindowTitle(u"Mailing Wizard Configuration"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    PaintMailWindowBackground(*this);
+    PaintGreyBackground(*this);
 
     auto* frame = new QFrame(this);
     frame->setObjectName(u"fmeMailing"_s);

@@ -3,7 +3,6 @@
 #include "corvane/outreach/frmeditmails.h"
 #include "corvane/outreach/frmmailconfig.h"
 #include "corvane/outreach/mailserver.h"
-#include "corvane/outreach/mailwindowparts.h"
 #include "corvane/outreach/messagetemplate.h"
 #include "corvane/outreach/templatechoice.h"
 #include "corvane/outreach/templatefill.h"
@@ -12,10 +11,10 @@
 #include "corvane/platform/messageboxes.h"
 #include "corvane/platform/readableexcerpt.h"
 #include "corvane/platform/smtpclient.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/platform/workerwait.h"
 #include "corvane/report/reportmodel.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -36,7 +35,7 @@ frmSendMail::frmSendMail(ReportModel& report, int row, QWidget* parent)
     setWindowTitle(u"Send Message"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    PaintMailWindowBackground(*this);
+    PaintGreyBackground(*this);
 
     frame_ = new QFrame(this);
     frame_->setObjectName(u"fmeMessage"_s);
@@ -180,9 +179,8 @@ void frmSendMail::sendMessage() {
     if (!readyToSend())
         return;
     frame_->setEnabled(false);
+    // The waiting panel paints while the message goes out.
     picSending_->show();
-    repaint();
-    QApplication::processEvents();
 
     const SmtpClient client(MailServerFor(report_));
     const MailMessage message{report_.EmailFromName, report_.EmailFromAddress, ToAddress,

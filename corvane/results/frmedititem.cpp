@@ -2,6 +2,7 @@
 
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/report/reportmodel.h"
 
 #include <QComboBox>
@@ -29,9 +30,7 @@ frmEditItem::frmEditItem(ReportModel& report, QWidget* parent) : QDialog(parent)
     txtURL_->setReadOnly(true);
     txtURL_->setCursor(Qt::PointingHandCursor);
     txtURL_->setToolTip(u"Click To Open URL"_s);
-    QPalette grey = txtURL_->palette();
-    grey.setColor(QPalette::Base, QColor(0xe0, 0xe0, 0xe0));
-    txtURL_->setPalette(grey);
+    PaintGreyField(*txtURL_);
     txtURL_->installEventFilter(this);
 
     cmbStatus_ = new QComboBox(this);

@@ -4,13 +4,14 @@
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/results/collectingpanel.h"
 #include "corvane/results/frmabout.h"
 #include "corvane/results/frmedititem.h"
 #include "corvane/results/frmsetlinkback.h"
 #include "corvane/results/frmsummary.h"
 #include "corvane/results/reportcommands.h"
-#include "corvane/results/resultslayout.h"
+#include "corvane/app/resultslayout.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -44,10 +45,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     resize(twips(11880), twips(6615));
 
     auto* central = new QWidget(this);
-    central->setAutoFillBackground(true);
-    QPalette background = central->palette();
-    background.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe0));
-    central->setPalette(background);
+    PaintGreyBackground(*central);
     setCentralWidget(central);
 
     lblListTitle_ = new QLabel(Title(), central);
@@ -76,7 +74,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     layout->addWidget(grdResults_);
 
     picCollecting_ = new CollectingPanel(central);
-    picCollecting_->setPalette(background);
+    PaintGreyBackground(*picCollecting_);
 
     tmrUnload_ = new QTimer(this);
     tmrUnload_->setObjectName(u"tmrUnload"_s);

@@ -2,6 +2,7 @@
 
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/report/reportmodel.h"
 #include "corvane/report/reportsummary.h"
 
@@ -57,9 +58,7 @@ frmSummary::frmSummary(const ReportModel& report, QWidget* parent) : QDialog(par
     keywords->setObjectName(u"txtKeywords"_s);
     keywords->setReadOnly(true);
     keywords->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette grey = keywords->palette();
-    grey.setColor(QPalette::Base, QColor(0xe0, 0xe0, 0xe0));
-    keywords->setPalette(grey);
+    PaintGreyField(*keywords);
     keywords->setPlainText(summary.Keywords);
     keywords->moveCursor(QTextCursor::Start);
 

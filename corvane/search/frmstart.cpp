@@ -5,6 +5,7 @@
 #include "corvane/app/sourcesettings.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/windowlook.h"
 #include "frmsettings.h"
 
 #include <QCheckBox>
@@ -21,7 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kMaxKeywordCharacters = 5000;
-const QString kBackground = u"#e0e0e0"_s;
+constexpr int kBandTwips = 255;
 
 int twips(int value) {
     return LynxGrid::TwipsToPixels(value);
@@ -43,15 +44,6 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, int wid
     l->setText(text);
     l->setMinimumSize(l->minimumSize().expandedTo(l->sizeHint()));
     return l;
-}
-
-// A white-on-dark header band across the whole frame.
-QLabel* headerBand(QWidget* parent, const QString& name, const QString& text) {
-    QLabel* band = label(parent, name, text, 0);
-    band->setMinimumHeight(std::max(twips(225), band->sizeHint().height()));
-    band->setAutoFillBackground(true);
-    band->setStyleSheet(u"background-color: #353535; color: white; font-weight: bold;"_s);
-    return band;
 }
 
 QLineEdit* numberBox(QWidget* parent, const QString& name, const QString& text, int maxLength) {
@@ -81,11 +73,9 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
     setObjectName(u"frmStart"_s);
     setWindowTitle(
         u"Corvane %1.%2 - Define Search"_s.arg(CORVANE_VERSION_MAJOR).arg(CORVANE_VERSION_MINOR));
-    setStyleSheet(u"frmStart, QGroupBox, QPushButton { background-color: %1; }"_s.arg(kBackground));
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe0));
-    setPalette(colours);
+    setStyleSheet(
+        u"frmStart, QGroupBox, QPushButton { background-color: %1; }"_s.arg(WindowGrey().name()));
+    PaintGreyBackground(*this);
 
     // The window is laid out as given in twips (the frame 120 from the edges, the
     // controls 240 inside the frame, three columns of 1695 with 345 between them); the
@@ -93,7 +83,7 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
     auto* frame = new QGroupBox(this);
     frame->setObjectName(u"Frame1"_s);
 
-    QLabel* band1 = headerBand(frame, u"Label1"_s, u" Corvane Search Parameters"_s);
+    QLabel* band1 = HeaderBand(u" Corvane Search Parameters"_s, u"Label1"_s, frame, kBandTwips);
     QLabel* keywordsLabel =
         label(frame, u"Label4"_s, u"Keyword(s) or URL(s) to Search (one per line)"_s, 4095);
     txtKeywords_ = control<QPlainTextEdit>(frame, u"txtKeywords"_s, 5775, 2775);
@@ -110,7 +100,7 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
         }
     });
 
-    QLabel* band2 = headerBand(frame, u"Label8"_s, u" Other Search Paremeters"_s);
+    QLabel* band2 = HeaderBand(u" Other Search Paremeters"_s, u"Label8"_s, frame, kBandTwips);
     auto* limits = new QGridLayout;
     limits->setHorizontalSpacing(twips(345));
     limits->setVerticalSpacing(0);

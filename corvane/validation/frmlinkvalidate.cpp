@@ -2,6 +2,7 @@
 
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/windowlook.h"
 #include "corvane/report/reportmodel.h"
 #include "corvane/search/crawlersources.h"
 #include "fernwick/rpc/cfernwick.h"
@@ -25,19 +26,10 @@ constexpr int kStatusColumn = 0;
 constexpr int kURLColumn = 1;
 constexpr int kLinkCodeLimit = 5000;
 constexpr int kStepMs = 500;
+constexpr int kBandTwips = 225;
 
 int twips(int value) {
     return LynxGrid::TwipsToPixels(value);
-}
-
-// A white-on-dark header band across its frame.
-QLabel* headerBand(QWidget* parent, const QString& name, const QString& text) {
-    auto* band = new QLabel(text, parent);
-    band->setObjectName(name);
-    band->setAutoFillBackground(true);
-    band->setStyleSheet(u"background-color: #353535; color: white; font-weight: bold;"_s);
-    band->setMinimumHeight(twips(225));
-    return band;
 }
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& text) {
@@ -79,10 +71,7 @@ frmLinkValidate::frmLinkValidate(ReportModel& report, const QString& crawlerProg
     setWindowTitle(u"Corvane Link Validation"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(0xe0, 0xe0, 0xe0));
-    setPalette(background);
+    PaintGreyBackground(*this);
 
     lstResults_ = new LynxGrid(this);
     lstResults_->setObjectName(u"lstResults"_s);
@@ -154,10 +143,12 @@ void frmLinkValidate::buildSingleFrame() {
 
     auto* layout = new QVBoxLayout(fmeSingle_);
     layout->setContentsMargins(0, 0, twips(240), twips(240));
-    layout->addWidget(headerBand(fmeSingle_, u"Label1"_s, u" Corvane Link Validation"_s));
+    layout->addWidget(
+        HeaderBand(u" Corvane Link Validation"_s, u"Label1"_s, fmeSingle_, kBandTwips));
     layout->addLayout(indented(lblStatus_, 240));
     layout->addLayout(indented(txtURL_, 360));
-    layout->addWidget(headerBand(fmeSingle_, u"Label8"_s, u" Return Link Information"_s));
+    layout->addWidget(
+        HeaderBand(u" Return Link Information"_s, u"Label8"_s, fmeSingle_, kBandTwips));
     layout->addLayout(indented(linkCodeLabel, 240));
     layout->addLayout(indented(txtLinkCode_, 360));
     layout->addLayout(buttons);

@@ -1,4 +1,4 @@
-#include "resultslayout.h"
+#include "corvane/app/resultslayout.h"
 
 #include "corvane/app/appsettings.h"
 
