@@ -72,6 +72,7 @@ LynxGrid::LynxGrid(QWidget* parent) : QTableView(parent), model_(new LynxGridMod
 void LynxGrid::SetModel(LynxGridModel& model) {
     if (&model == model_)
         return;
+    model_->watchCells({});
     model_->disconnect(this);
     model_ = &model;
     viewModel(model);
@@ -80,8 +81,9 @@ void LynxGrid::SetModel(LynxGridModel& model) {
 void LynxGrid::viewModel(LynxGridModel& model) {
     setModel(&model);
     // The grid repaints written cells itself (see cellWritten()).
-    model.setCellSignals(false);
-    connect(&model, &LynxGridModel::cellWritten, this, &LynxGrid::cellWritten);
+    model.watchCells([this](int row) { cellWritten(row); });
+    modelGone_ = false;
+    connect(&model, &QObject::destroyed, this, [this] { modelGone_ = true; });
     connect(&model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int) { rowsAdded(first); });
     connect(&model, &QAbstractItemModel::rowsRemoved, this, &LynxGrid::layoutNeeded);
@@ -91,7 +93,11 @@ void LynxGrid::viewModel(LynxGridModel& model) {
     layoutNeeded();
 }
 
-LynxGrid::~LynxGrid() = default;
+LynxGrid::~LynxGrid() {
+    // A model that lives elsewhere may outlive the grid.
+    if (!modelGone_)
+        model_->watchCells({});
+}
 
 int LynxGrid::AddColumn(const QString& caption, int widthTwips, int alignment, int dataType) {
     LynxGridModel::Column column;

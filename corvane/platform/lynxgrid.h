@@ -123,6 +123,7 @@ private:
     enum class LayoutCause { None, RowsAddedOutOfView, Other };
 
     LynxGridModel* model_;
+    bool modelGone_ = false;
     SharedTexts numberTexts_;
     int mouseRow_ = -1;
     int mouseCol_ = -1;

@@ -237,8 +237,8 @@ void LynxGridModel::setTag(int row, const QString& tag) {
         tags_.writable(std::size_t(row), rows_) = tag;
 }
 
-void LynxGridModel::setCellSignals(bool enabled) {
-    cellSignals_ = enabled;
+void LynxGridModel::watchCells(CellWatcher watcher) {
+    cellWatcher_ = std::move(watcher);
 }
 
 bool LynxGridModel::validRow(int row) const {
@@ -260,8 +260,8 @@ LynxGridModel::CellStyle* LynxGridModel::writableStyle(int row, int col) {
 }
 
 void LynxGridModel::cellChanged(int row, int col, int role) {
-    if (!cellSignals_) {
-        emit cellWritten(row);
+    if (cellWatcher_) {
+        cellWatcher_(row);
         return;
     }
     const QModelIndex at = index(row, col);

@@ -2,6 +2,7 @@
 
 #include "cellcolumn.h"
 
+#include <functional>
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
@@ -61,13 +62,12 @@ public:
     QString tag(int row) const;
     void setTag(int row, const QString& tag);
 
-    // Off: a cell change sends cellWritten instead of dataChanged, for a view that
-    // decides itself what to repaint. Row insertions, removals and moves are always
-    // announced.
-    void setCellSignals(bool enabled);
-
-signals:
-    void cellWritten(int row);
+    // A view that decides itself what to repaint hears of a written cell's row here
+    // instead of through dataChanged (a call, not a signal: results write a dozen cells
+    // each, by the hundred thousand). Empty: dataChanged again. Row insertions, removals
+    // and moves are always announced.
+    using CellWatcher = std::function<void(int row)>;
+    void watchCells(CellWatcher watcher);
 
 private:
     struct CellStyle {
@@ -93,5 +93,5 @@ private:
     std::vector<ColumnCells> cells_; // one per column
     CellColumn<QString> tags_;
     std::size_t rows_ = 0;
-    bool cellSignals_ = true;
+    CellWatcher cellWatcher_;
 };
