@@ -3,9 +3,7 @@
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/platform/windowlook.h"
-#include "corvane/report/reportmodel.h"
-#include "corvane/search/crawlersources.h"
-#include "fernwick/rpc/cfernwick.h"
+#include "corvane/validation/linkcheck.h"
 
 #include <algorithm>
 #include <QGroupBox>
@@ -14,7 +12,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,7 +22,6 @@ namespace {
 constexpr int kStatusColumn = 0;
 constexpr int kURLColumn = 1;
 constexpr int kLinkCodeLimit = 5000;
-constexpr int kStepMs = 500;
 constexpr int kBandTwips = 225;
 
 int twips(int value) {
@@ -55,18 +51,11 @@ QHBoxLayout* indented(QWidget* control, int indentTwips) {
     return row;
 }
 
-QTimer* timer(QObject* parent, const QString& name) {
-    auto* t = new QTimer(parent);
-    t->setObjectName(name);
-    t->setInterval(kStepMs);
-    return t;
-}
-
 } // namespace
 
 frmLinkValidate::frmLinkValidate(ReportModel& report, const QString& crawlerProgram,
                                  QWidget* parent)
-    : QDialog(parent), report_(report), crawlerProgram_(crawlerProgram) {
+    : QDialog(parent), check_(new LinkCheck(report, crawlerProgram, this)) {
     setObjectName(u"frmLinkValidate"_s);
     setWindowTitle(u"Corvane Link Validation"_s);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -83,8 +72,6 @@ frmLinkValidate::frmLinkValidate(ReportModel& report, const QString& crawlerProg
     buildSingleFrame();
 
     cmdClose_ = button(this, u"cmdClose"_s, u"&Cancel"_s);
-    tmrScanNext_ = timer(this, u"tmrScanNext"_s);
-    tmrStartSingle_ = timer(this, u"tmrStartSingle"_s);
 
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch();
@@ -98,23 +85,20 @@ frmLinkValidate::frmLinkValidate(ReportModel& report, const QString& crawlerProg
     connect(cmdSave_, &QPushButton::clicked, this, &frmLinkValidate::save);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmLinkValidate::cancel);
     connect(cmdClose_, &QPushButton::clicked, this, &frmLinkValidate::cancel);
-    connect(tmrScanNext_, &QTimer::timeout, this, &frmLinkValidate::scanNext);
-    connect(tmrStartSingle_, &QTimer::timeout, this, [this] {
-        tmrStartSingle_->stop();
-        if (crawler_)
-            crawler_->StartLinkCrawl();
+    connect(check_, &LinkCheck::PageScanned, txtURL_, &QPlainTextEdit::setPlainText);
+    connect(check_, &LinkCheck::LinkGone, lblStatus_,
+            [this] { lblStatus_->setText(kPreviousGoneSearching); });
+    connect(check_, &LinkCheck::SingleChecked, this, &frmLinkValidate::singleChecked);
+    connect(check_, &LinkCheck::RowStarted, this, &frmLinkValidate::rowStarted);
+    connect(check_, &LinkCheck::RowChecked, this, &frmLinkValidate::rowChecked);
+    connect(check_, &LinkCheck::RowNotChecked, this, &frmLinkValidate::rowNotChecked);
+    connect(check_, &LinkCheck::ListFinished, this, &frmLinkValidate::listFinished);
+    connect(check_, &LinkCheck::Stopped, this, &frmLinkValidate::unload);
+    connect(check_, &LinkCheck::CrawlerLost, this, [this](const QString& reason, bool started) {
+        unload();
+        reportLostCrawler(reason, started);
     });
-
-    // The owner is set first: a process that cannot start says so through OnStop.
-    crawler_ = std::make_unique<cFernwick>(crawlerProgram_);
-    crawler_->SetOwnerForm(this);
-    crawler_->SetMaxDepth(10);
-    // The ranks of the pages found come from the service the searches use.
-    for (const auto& step : CrawlerSources::Load().Steps()) {
-        if (!crawler_)
-            return;
-        step(*crawler_);
-    }
+    check_->StartCrawler();
 }
 
 frmLinkValidate::~frmLinkValidate() = default;
@@ -163,32 +147,19 @@ void frmLinkValidate::AddListItem(const Target& target) {
     const int row = lstResults_->AddItem();
     lstResults_->SetCellText(row, kURLColumn, target.url);
     lstResults_->SetItemTag(row, target.linkedOn);
-    reportRows_.push_back(target.reportRow);
+    check_->AddListItem(target);
 }
 
 void frmLinkValidate::SearchSingle(const QString& StartURL, const QString& ValidLinkURL, int row) {
-    singleRow_ = row;
-    listMode_ = false;
     fmeSingle_->show();
     lstResults_->hide();
     cmdClose_->hide();
     sizeWindow(6615, 5055);
-    if (!crawler_)
-        return;
-    crawler_->SetFindLinkURL(report_.LinkBackURL);
     txtURL_->setPlainText(StartURL);
-    if (crawler_)
-        crawler_->SetStartURL(StartURL);
-    const QString knownPage = KnownPageAddress(ValidLinkURL);
-    if (crawler_)
-        crawler_->SetValidLinkURL(knownPage);
-    reading_.Begin(!knownPage.isEmpty());
-    if (crawler_)
-        tmrStartSingle_->start();
+    check_->CheckSingle({row, StartURL, ValidLinkURL});
 }
 
 void frmLinkValidate::SearchList() {
-    listMode_ = true;
     fmeSingle_->hide();
     lstResults_->show();
     cmdClose_->show();
@@ -196,8 +167,7 @@ void frmLinkValidate::SearchList() {
     // The outcome of each check goes to the list row it was started for: the rows keep
     // their order until the list is done.
     lstResults_->horizontalHeader()->setSectionsClickable(false);
-    NextItem = 0;
-    tmrScanNext_->start();
+    check_->CheckList();
 }
 
 void frmLinkValidate::ShowModal() {
@@ -205,64 +175,49 @@ void frmLinkValidate::ShowModal() {
         exec();
 }
 
-void frmLinkValidate::scanNext() {
-    tmrScanNext_->stop();
-    if (NextItem >= lstResults_->ItemCount()) {
-        finishList();
-        return;
-    }
-    if (!crawler_)
-        return;
-    const int row = NextItem;
-    // Each call serves the crawler's callbacks while it waits; a stop or a lost process
-    // may have closed the window meanwhile.
-    crawler_->SetFindLinkURL(report_.LinkBackURL);
-    if (crawler_)
-        crawler_->SetStartURL(lstResults_->CellText(row, kURLColumn));
-    const QString knownPage = KnownPageAddress(lstResults_->ItemTag(row));
-    if (crawler_)
-        crawler_->SetValidLinkURL(knownPage);
-    if (!crawler_)
-        return;
-    reading_.Begin(!knownPage.isEmpty());
-    if (NextItem > 4)
-        lstResults_->scrollTo(lstResults_->model()->index(NextItem - 3, 0),
+void frmLinkValidate::OnScanPage(const QString& URL) {
+    check_->OnScanPage(URL);
+}
+
+void frmLinkValidate::OnLinkGone() {
+    check_->OnLinkGone();
+}
+
+void frmLinkValidate::OnLinkVerified(const QString& URL, int PR) {
+    check_->OnLinkVerified(URL, PR);
+}
+
+void frmLinkValidate::OnLinkFound(const QString& OnURL, const QString& FullLinkCode, int PR) {
+    check_->OnLinkFound(OnURL, FullLinkCode, PR);
+}
+
+void frmLinkValidate::OnComplete() {
+    check_->OnComplete();
+}
+
+void frmLinkValidate::OnStop() {
+    check_->OnStop();
+}
+
+void frmLinkValidate::OnPageNotRead(const QString& URL, const QString& Reason) {
+    check_->OnPageNotRead(URL, Reason);
+}
+
+void frmLinkValidate::rowStarted(int row) {
+    if (row > 4)
+        lstResults_->scrollTo(lstResults_->model()->index(row - 3, 0),
                               QAbstractItemView::PositionAtTop);
-    setListStatus(row, kChecking);
-    ++NextItem;
-    crawler_->StartLinkCrawl();
+    lstResults_->SetCellText(row, kStatusColumn, kChecking);
 }
 
-void frmLinkValidate::finishList() {
-    cmdClose_->setText(u"Close"_s);
-    for (int row = 0; row < lstResults_->ItemCount(); ++row) {
-        const std::optional<RowChange> change =
-            ListOutcome(lstResults_->CellText(row, kStatusColumn), lstResults_->ItemTag(row));
-        const int reportRow = reportRows_[std::size_t(row)];
-        if (change && reportRow >= 0 && reportRow < report_.Count()) {
-            report_.SetStatus(reportRow, change->status);
-            report_.SetLinkedOn(reportRow, change->linkedOn);
-        }
-    }
-    report_.MarkChanged();
-    // Nothing is left to check: the crawler's process ends now.
-    releaseCrawler();
-    lstResults_->horizontalHeader()->setSectionsClickable(true);
-    const QString notChecked = notChecked_.Text(lstResults_->ItemCount());
-    if (!notChecked.isEmpty())
-        messageboxes::Show(
-            this, {notChecked, u"Validation Incomplete"_s, messageboxes::Icon::Exclamation});
+void frmLinkValidate::rowChecked(int row, const QString& status, const QString& linkedOn) {
+    lstResults_->SetCellText(row, kStatusColumn, status);
+    lstResults_->SetItemTag(row, linkedOn);
 }
 
-void frmLinkValidate::setListStatus(int row, const QString& status) {
-    if (row >= 0 && row < lstResults_->ItemCount())
-        lstResults_->SetCellText(row, kStatusColumn, status);
-}
-
-void frmLinkValidate::setNotChecked(int row, const QString& reason) {
+void frmLinkValidate::rowNotChecked(int row, const QString& reason) {
     const QString status = NotCheckedStatus(reason);
-    setListStatus(row, status);
-    notChecked_.Add(lstResults_->CellText(row, kURLColumn), reason);
+    lstResults_->SetCellText(row, kStatusColumn, status);
     // Wide enough for the reason, up to half the list; a longer one ends in "...".
     const int wanted = LynxGrid::PixelsToTwips(
         std::min(lstResults_->fontMetrics().horizontalAdvance(status) + twips(240),
@@ -271,84 +226,24 @@ void frmLinkValidate::setNotChecked(int row, const QString& reason) {
         lstResults_->SetColWidth(kStatusColumn, wanted);
 }
 
-void frmLinkValidate::showLinkCode(const QString& text) {
-    txtLinkCode_->setPlainText(text.left(kLinkCodeLimit));
+void frmLinkValidate::listFinished(const QString& notChecked) {
+    cmdClose_->setText(u"Close"_s);
+    lstResults_->horizontalHeader()->setSectionsClickable(true);
+    if (!notChecked.isEmpty())
+        messageboxes::Show(
+            this, {notChecked, u"Validation Incomplete"_s, messageboxes::Icon::Exclamation});
 }
 
-void frmLinkValidate::OnScanPage(const QString& URL) {
-    reading_.PageAnnounced();
-    txtURL_->setPlainText(URL);
-}
-
-void frmLinkValidate::OnPageNotRead(const QString& /*URL*/, const QString& Reason) {
-    reading_.PageNotRead(Reason);
-}
-
-void frmLinkValidate::OnLinkGone() {
-    lblStatus_->setText(kPreviousGoneSearching);
-}
-
-void frmLinkValidate::OnLinkVerified(const QString& URL, int PR) {
-    if (listMode_) {
-        setListStatus(NextItem - 1, kGood);
-        tmrScanNext_->start();
-        return;
-    }
-    showLinkCode(u"Previously Validated Link Found on: \r\n"_s + LinkedOnText(URL, PR));
-    singleResult(kPreviousValid);
-}
-
-void frmLinkValidate::OnLinkFound(const QString& OnURL, const QString& FullLinkCode, int PR) {
-    if (listMode_) {
-        const int row = NextItem - 1;
-        setListStatus(row, kGood);
-        if (row >= 0 && row < lstResults_->ItemCount())
-            lstResults_->SetItemTag(row, LinkedOnText(OnURL, PR));
-        tmrScanNext_->start();
-        return;
-    }
-    txtURL_->setPlainText(LinkedOnText(OnURL, PR));
-    showLinkCode(FullLinkCode);
-    singleResult(kLinkFoundOn);
-}
-
-void frmLinkValidate::OnComplete() {
-    // A site that could not be read is no evidence that its link is gone.
-    const std::optional<QString> notRead = reading_.NotCheckedReason();
-    if (listMode_) {
-        const int row = NextItem - 1;
-        if (row >= 0 && row < lstResults_->ItemCount()) {
-            if (notRead)
-                setNotChecked(row, *notRead);
-            else
-                setListStatus(row, CompletedListStatus(lstResults_->ItemTag(row)));
-        }
-        tmrScanNext_->start();
-        return;
-    }
-    if (notRead) {
-        showLinkCode(kNotChecked + u"\r\nThe reason: "_s + *notRead);
-        singleResult(kNotChecked);
-        return;
-    }
-    const QString status = CompletedSingleStatus(lblStatus_->text());
-    txtURL_->setPlainText(u"Spider Complete..."_s);
-    showLinkCode(status);
-    singleResult(status);
-}
-
-void frmLinkValidate::singleResult(const QString& status) {
-    releaseCrawler();
-    lblStatus_->setText(status);
+void frmLinkValidate::singleChecked(const SingleOutcome& outcome) {
+    if (outcome.shown)
+        txtURL_->setPlainText(*outcome.shown);
+    showLinkCode(outcome.details);
+    lblStatus_->setText(outcome.status);
     cmdSave_->setEnabled(true);
 }
 
-void frmLinkValidate::OnStop() {
-    const QString lostReason = crawler_ ? crawler_->LostReason() : QString();
-    const bool started = crawler_ && crawler_->ProcessId() != 0;
-    unload();
-    if (!lostReason.isEmpty())
-        reportLostCrawler(lostReason, started);
+void frmLinkValidate::showLinkCode(const QString& text) {
+    txtLinkCode_->setPlainText(text.left(kLinkCodeLimit));
 }
 
 void frmLinkValidate::reportLostCrawler(const QString& reason, bool started) {
@@ -356,80 +251,44 @@ void frmLinkValidate::reportLostCrawler(const QString& reason, bool started) {
         started ? u"The crawler stopped working: %1.\n\nThe link check has ended; the report "
                   u"is unchanged."_s.arg(reason)
                 : u"The crawler program could not be started:\n%1\n\nNo link was checked; the "
-                  u"report is unchanged."_s.arg(crawlerProgram_);
+                  u"report is unchanged."_s.arg(check_->CrawlerProgram());
     messageboxes::Show(parentWidget(),
                        {text, u"Crawler Stopped"_s, messageboxes::Icon::Exclamation});
 }
 
 void frmLinkValidate::save() {
-    const std::optional<RowChange> change = SaveOutcome(lblStatus_->text(), txtURL_->toPlainText());
-    if (!change) {
+    if (!check_->SaveSingleOutcome())
         messageboxes::Show(this, {u"Status not changed, no new information..."_s, u"No Change"_s,
                                   messageboxes::Icon::Information});
-        unload();
-        return;
-    }
-    if (singleRow_ >= 0 && singleRow_ < report_.Count()) {
-        report_.SetStatus(singleRow_, change->status);
-        report_.SetLinkedOn(singleRow_, change->linkedOn);
-        report_.MarkChanged();
-    }
     unload();
 }
 
 void frmLinkValidate::cancel() {
-    if (crawlerWorking())
-        stopScan();
+    if (check_->Working())
+        check_->Stop(); // answered by Stopped, which closes the window
     else
-        closeIdle();
-}
-
-void frmLinkValidate::reject() {
-    if (!crawlerWorking()) {
-        closeIdle();
-        return;
-    }
-    const messageboxes::Answer answer = messageboxes::Show(
-        this, {u"Cancel scan in progress?"_s, u"Cancel?"_s, messageboxes::Icon::Question,
-               messageboxes::Buttons::YesNo, messageboxes::Answer::No});
-    if (answer == messageboxes::Answer::Yes)
-        stopScan();
-}
-
-bool frmLinkValidate::crawlerWorking() {
-    if (!crawler_)
-        return false;
-    const bool working = crawler_->Working();
-    return crawler_ && working;
-}
-
-void frmLinkValidate::closeIdle() {
-    // A crawler found lost by the question whether it works has not told us yet.
-    if (crawler_ && !crawler_->LostReason().isEmpty())
-        OnStop();
-    else
-        unload();
-}
-
-void frmLinkValidate::stopScan() {
-    if (crawler_)
-        crawler_->StopCrawl(); // answered by OnStop, which closes the window
-    // A check that ended while the user was asked has no crawler left to stop.
+        check_->Close();
     unload();
 }
 
-void frmLinkValidate::releaseCrawler() {
-    // Released also from inside one of its callbacks: its process ends once the call
-    // has returned.
-    crawler_.reset();
+void frmLinkValidate::reject() {
+    if (check_->Working()) {
+        const messageboxes::Answer answer = messageboxes::Show(
+            this, {u"Cancel scan in progress?"_s, u"Cancel?"_s, messageboxes::Icon::Question,
+                   messageboxes::Buttons::YesNo, messageboxes::Answer::No});
+        if (answer != messageboxes::Answer::Yes)
+            return;
+        check_->Stop();
+    } else {
+        check_->Close();
+    }
+    unload();
 }
 
 void frmLinkValidate::unload() {
     if (unloaded_)
         return;
     unloaded_ = true;
-    tmrScanNext_->stop();
-    tmrStartSingle_->stop();
-    releaseCrawler();
+    check_->Release();
     QDialog::done(QDialog::Rejected);
 }

@@ -2,27 +2,24 @@
 
 #include "corvane/validation/linkvalidation.h"
 
-#include <memory>
 #include <QDialog>
 #include <QString>
-#include <vector>
 
-class cFernwick;
-class ReportModel;
+class LinkCheck;
 class LynxGrid;
+class ReportModel;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
+struct SingleOutcome;
 
-// Checks whether partner sites link back to the report's LinkBackURL, with one crawler
-// process: one row of the report alone (SearchSingle), or a list of rows one after
-// another (SearchList), and writes the outcome into the report's rows.
+// The link validation window: shows a link check (LinkCheck) of one row of the report
+// (SearchSingle) or of a list of rows (SearchList), and lets the user save a single
+// check's outcome or stop the check.
 //
-// The crawler is created with the window and calls the On... members back by name. The
-// window closes through OnStop whenever the crawl is stopped or its process is lost; a
-// lost process is reported to the user once, and nothing is written then.
+// The window closes whenever the check is stopped or its crawler is lost; a lost crawler
+// is reported to the user once, and nothing is written then.
 class frmLinkValidate : public QDialog {
     Q_OBJECT
 public:
@@ -43,13 +40,14 @@ public:
     void ShowModal();
     bool Unloaded() const { return unloaded_; }
 
-    Q_INVOKABLE void OnScanPage(const QString& URL);
-    Q_INVOKABLE void OnLinkGone();
-    Q_INVOKABLE void OnLinkVerified(const QString& URL, int PR);
-    Q_INVOKABLE void OnLinkFound(const QString& OnURL, const QString& FullLinkCode, int PR);
-    Q_INVOKABLE void OnComplete();
-    Q_INVOKABLE void OnStop();
-    Q_INVOKABLE void OnPageNotRead(const QString& URL, const QString& Reason);
+    // The crawler's callbacks, as the check takes them.
+    void OnScanPage(const QString& URL);
+    void OnLinkGone();
+    void OnLinkVerified(const QString& URL, int PR);
+    void OnLinkFound(const QString& OnURL, const QString& FullLinkCode, int PR);
+    void OnComplete();
+    void OnStop();
+    void OnPageNotRead(const QString& URL, const QString& Reason);
 
 public slots:
     // Every way of closing the window comes here: a scan in progress is only stopped
@@ -59,35 +57,20 @@ public slots:
 private:
     void buildSingleFrame();
     void sizeWindow(int widthTwips, int heightTwips);
-    void scanNext();
-    void finishList();
-    void setListStatus(int row, const QString& status);
+    void rowStarted(int row);
+    void rowChecked(int row, const QString& status, const QString& linkedOn);
     // A row whose site could not be read shows why, in a Status column wide enough.
-    void setNotChecked(int row, const QString& reason);
+    void rowNotChecked(int row, const QString& reason);
+    void listFinished(const QString& notChecked);
+    void singleChecked(const SingleOutcome& outcome);
     void showLinkCode(const QString& text);
-    void singleResult(const QString& status);
     void save();
     void cancel();
-    bool crawlerWorking();
-    // Closes the window of a crawler that is not working.
-    void closeIdle();
-    // Stops the crawl; the window closes when the stop is answered.
-    void stopScan();
-    void releaseCrawler();
     void unload();
     void reportLostCrawler(const QString& reason, bool started);
 
-    ReportModel& report_;
-    const QString crawlerProgram_;
-    int singleRow_ = -1;
-    std::unique_ptr<cFernwick> crawler_;
-    bool listMode_ = false;
+    LinkCheck* check_;
     bool unloaded_ = false;
-    // The index of the next list row to check; the row being checked is NextItem - 1.
-    int NextItem = 0;
-    std::vector<int> reportRows_;         // the report row of each list row
-    linkvalidation::SiteReading reading_; // of the check under way
-    linkvalidation::NotCheckedTally notChecked_;
 
     LynxGrid* lstResults_;
     QGroupBox* fmeSingle_;
@@ -97,6 +80,4 @@ private:
     QPushButton* cmdSave_;
     QPushButton* cmdCancel_;
     QPushButton* cmdClose_;
-    QTimer* tmrScanNext_;
-    QTimer* tmrStartSingle_;
 };

@@ -99,8 +99,8 @@ std::optional<RowChange> ListOutcome(const QString& listStatus, const QString& l
     return std::nullopt;
 }
 
-QString CompletedSingleStatus(const QString& statusBefore) {
-    return statusBefore == kPreviousGoneSearching ? kPreviousGone : kNotFoundOnSite;
+QString CompletedSingleStatus(bool linkGone) {
+    return linkGone ? kPreviousGone : kNotFoundOnSite;
 }
 
 std::optional<RowChange> SaveOutcome(const QString& status, const QString& foundText) {

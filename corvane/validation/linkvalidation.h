@@ -6,9 +6,8 @@
 #include <QString>
 #include <vector>
 
-// What the link validation window decides without widgets: which report rows a list
-// checks, the address of a known linking page as the crawler requests it, and what each
-// outcome writes into the report.
+// The rules of the link check: which report rows a list checks, the address of a known
+// linking page as the crawler requests it, and what each outcome writes into the report.
 namespace linkvalidation {
 
 // A report row to check: its index in the results grid, its site and its Linked On URL.
@@ -103,8 +102,9 @@ inline const QString kNotFoundOnSite = QStringLiteral("Site spidered, link not f
 // The status line of a single check that could not read the site.
 inline const QString kNotChecked = QStringLiteral("Site could not be read, link not checked!");
 
-// The status line after a single check spidered the site without the link.
-QString CompletedSingleStatus(const QString& statusBefore);
+// The status line after a single check spidered the site without the link; linkGone: its
+// known linking page no longer linked.
+QString CompletedSingleStatus(bool linkGone);
 // What Save Changes of a single check writes into the current row, by its status line
 // (the found page's Linked On URL is shown in foundText); nothing when the check brought
 // no news.
