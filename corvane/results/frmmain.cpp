@@ -2,6 +2,7 @@
 
 #include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
+#include "corvane/app/resultslayout.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/platform/windowlook.h"
@@ -11,7 +12,6 @@
 #include "corvane/results/frmsetlinkback.h"
 #include "corvane/results/frmsummary.h"
 #include "corvane/results/reportcommands.h"
-#include "corvane/app/resultslayout.h"
 
 #include <QCloseEvent>
 #include <QLabel>
