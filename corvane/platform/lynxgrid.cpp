@@ -94,9 +94,12 @@ void LynxGrid::viewModel(LynxGridModel& model) {
 }
 
 LynxGrid::~LynxGrid() {
-    // A model that lives elsewhere may outlive the grid.
-    if (!modelGone_)
+    // A model that lives elsewhere may outlive the grid, and the grid's own goes after
+    // this part of it: neither may call back into it any more.
+    if (!modelGone_) {
         model_->watchCells({});
+        model_->disconnect(this);
+    }
 }
 
 int LynxGrid::AddColumn(const QString& caption, int widthTwips, int alignment, int dataType) {
