@@ -125,6 +125,7 @@ int LynxGridModel::appendRows(int count) {
     beginInsertRows({}, first, first + count - 1);
     rows_ += std::size_t(count);
     tags_.resize(rows_);
+    rowData_.resize(rows_);
     for (ColumnCells& column : cells_) {
         column.texts.resize(rows_);
         column.styles.resize(rows_);
@@ -139,6 +140,7 @@ void LynxGridModel::eraseRow(int row) {
     beginRemoveRows({}, row, row);
     --rows_;
     tags_.erase(std::size_t(row));
+    rowData_.erase(std::size_t(row));
     for (ColumnCells& column : cells_) {
         column.texts.erase(std::size_t(row));
         column.styles.erase(std::size_t(row));
@@ -157,6 +159,7 @@ void LynxGridModel::eraseRows(std::vector<int> rows) {
     beginResetModel();
     rows_ -= rows.size();
     tags_.eraseSorted(rows);
+    rowData_.eraseSorted(rows);
     for (ColumnCells& column : cells_) {
         column.texts.eraseSorted(rows);
         column.styles.eraseSorted(rows);
@@ -168,6 +171,7 @@ void LynxGridModel::clear() {
     beginResetModel();
     rows_ = 0;
     tags_.clear();
+    rowData_.clear();
     for (ColumnCells& column : cells_)
         column = ColumnCells();
     endResetModel();
@@ -237,6 +241,15 @@ void LynxGridModel::setTag(int row, const QString& tag) {
         tags_.writable(std::size_t(row), rows_) = tag;
 }
 
+QVariant LynxGridModel::rowData(int row) const {
+    return validRow(row) ? rowData_.at(std::size_t(row)) : QVariant();
+}
+
+void LynxGridModel::setRowData(int row, const QVariant& data) {
+    if (validRow(row))
+        rowData_.writable(std::size_t(row), rows_) = data;
+}
+
 void LynxGridModel::watchCells(CellWatcher watcher) {
     cellWatcher_ = std::move(watcher);
 }
@@ -302,6 +315,7 @@ void LynxGridModel::reorder(const std::vector<int>& order) {
     emit layoutAboutToBeChanged({}, VerticalSortHint);
 
     tags_.permute(order);
+    rowData_.permute(order);
     for (ColumnCells& column : cells_) {
         column.texts.permute(order);
         column.styles.permute(order);

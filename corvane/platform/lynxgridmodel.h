@@ -9,12 +9,13 @@
 #include <QRgb>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <vector>
 
-// The rows of a LynxGrid: cells with text, underline and colour, one hidden tag per
-// row, and the columns' captions, alignments and sort types. Rows and columns count
-// from 0; reads out of range give empty values and writes out of range do nothing.
-// A cell shows at most ShownCharacters of its text, so that painting does not depend on
+// The rows of a LynxGrid: cells with text, underline and colour, one hidden tag and one
+// hidden value of the owner's per row, and the columns' captions, alignments and sort types. Rows
+// and columns count from 0; reads out of range give empty values and writes out of range do
+// nothing. A cell shows at most ShownCharacters of its text, so that painting does not depend on
 // how long a value is; the whole text stays in the cell.
 class LynxGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -61,6 +62,9 @@ public:
     void setForeColor(int row, int col, const QColor& color);
     QString tag(int row) const;
     void setTag(int row, const QString& tag);
+    // What the owner keeps with a row; it follows the row when rows move or go.
+    QVariant rowData(int row) const;
+    void setRowData(int row, const QVariant& data);
 
     // A view that decides itself what to repaint hears of a written cell's row here
     // instead of through dataChanged (a call, not a signal: results write a dozen cells
@@ -92,6 +96,7 @@ private:
     QList<Column> columns_;
     std::vector<ColumnCells> cells_; // one per column
     CellColumn<QString> tags_;
+    CellColumn<QVariant> rowData_;
     std::size_t rows_ = 0;
     CellWatcher cellWatcher_;
 };

@@ -1,6 +1,39 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <vector>
+
+// A day on which a partner's link back was found (linked) or found gone.
+struct LinkChange {
+    QDate day;
+    bool linked = false;
+
+    bool operator==(const LinkChange&) const = default;
+};
+
+// What the link checks learnt of a row's link back over time. A date that never happened
+// is null.
+struct LinkHistory {
+    enum class Outcome {
+        None,       // never checked
+        Linked,     // the link was found
+        NotLinked,  // the site was read to the end without the link, never seen before
+        Lost,       // the link was seen before and is gone now
+        NotChecked, // the site could not be read; nothing is known of the link
+    };
+
+    QDate FirstSeen;   // the first check that found the link
+    QDate LastSeen;    // the latest check that found it
+    QDate LostOn;      // the check that found it gone after it was seen; null once found again
+    QDate LastChecked; // the latest check, whatever it found
+    Outcome LastOutcome = Outcome::None;
+    QString LastReason; // why the latest check could not read the site, or what it found
+    // The days the link's state changed, oldest first; only the latest few are kept.
+    std::vector<LinkChange> Changes;
+
+    bool operator==(const LinkHistory&) const = default;
+};
 
 // One row of a report: every value as the results grid shows it (the Keyword with
 // "Links to: ", Links Out "No Data" where it was not counted), and the row's Linked On
@@ -15,6 +48,7 @@ struct ReportItem {
     QString LinksOut;
     QString Score;
     QString LinkedOn;
+    LinkHistory History;
 
     bool operator==(const ReportItem&) const = default;
 };

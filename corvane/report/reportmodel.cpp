@@ -88,7 +88,7 @@ ReportItem ReportModel::Item(int row) const {
             Text(row, ColPR),       Text(row, ColPosition),
             Text(row, ColKeyword),  Text(row, ColLinksIn),
             Text(row, ColLinksOut), Text(row, ColScore),
-            LinkedOn(row)};
+            LinkedOn(row),          History(row)};
 }
 
 std::vector<ReportItem> ReportModel::Items() const {
@@ -109,6 +109,17 @@ QString ReportModel::LinkedOn(int row) const {
 
 void ReportModel::SetLinkedOn(int row, const QString& linkedOn) {
     rows_->setTag(row, linkedOn);
+}
+
+LinkHistory ReportModel::History(int row) const {
+    return rows_->rowData(row).value<LinkHistory>();
+}
+
+void ReportModel::SetHistory(int row, const LinkHistory& history) {
+    if (history == LinkHistory())
+        rows_->setRowData(row, {});
+    else
+        rows_->setRowData(row, QVariant::fromValue(history));
 }
 
 void ReportModel::fillLinkCells(int row, const QString& url) {
@@ -197,4 +208,5 @@ void ReportModel::fillRow(int row, const ReportItem& item) {
     rows_->setText(row, ColScore, item.Score);
     if (!item.LinkedOn.isEmpty())
         rows_->setTag(row, item.LinkedOn);
+    SetHistory(row, item.History);
 }

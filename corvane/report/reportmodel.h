@@ -73,6 +73,10 @@ public:
     void SetStatus(int row, const QString& status);
     QString LinkedOn(int row) const;
     void SetLinkedOn(int row, const QString& linkedOn);
+    // What the link checks learnt of the row's link back; an empty history for a row that
+    // was never checked or does not exist.
+    LinkHistory History(int row) const;
+    void SetHistory(int row, const LinkHistory& history);
 
     // Appends a site a crawler accepted, with its score, no status and no Linked On URL;
     // "link:" in the keyword becomes "Links to: ", and a count of -1 (not counted) shows

@@ -142,6 +142,11 @@ TEST(ReportModelTest, AReportFromItsFileReplacesEverythingAndIsGivenBackTheSame)
         {u"Linked"_s, u"http://a.example/"_s, u"5"_s, u"1"_s, u"k"_s, u"10"_s, u"No Data"_s,
          u"360"_s, u"http://a.example/links.html"_s},
         {{}, u"http://b.example/"_s, u"x"_s, u""_s, u"k"_s, u""_s, u"3"_s, u"0"_s, {}}};
+    content.Items[0].History = {.FirstSeen = QDate(2026, 11, 2),
+                                .LastSeen = QDate(2026, 12, 1),
+                                .LastChecked = QDate(2026, 12, 1),
+                                .LastOutcome = LinkHistory::Outcome::Linked,
+                                .Changes = {{QDate(2026, 11, 2), true}}};
     ReportModel report;
     report.AddResult(u"http://old.example/"_s, 1, 1, u"old"_s, 1, 1);
     report.MarkChanged();
@@ -165,6 +170,30 @@ TEST(ReportModelTest, AReportFromItsFileReplacesEverythingAndIsGivenBackTheSame)
     EXPECT_EQ(report.Item(1).Status, u"Contacted"_s);
     EXPECT_EQ(report.Item(1).LinkedOn, u"http://b.example/p"_s);
     EXPECT_EQ(report.Item(7), ReportItem{}); // no such row
+}
+
+TEST(ReportModelTest, AHistoryStaysWithItsRowWhenRowsAreSortedOrRemoved) {
+    ReportModel report;
+    for (const int rank : {3, 9, 5})
+        report.AddResult(u"http://r%1.example/"_s.arg(rank), rank, 1, u"k"_s, 1, 1);
+    auto historyOf = [](int rank) {
+        return LinkHistory{.LastChecked = QDate(2026, 12, rank),
+                           .LastOutcome = LinkHistory::Outcome::NotChecked,
+                           .LastReason = u"r%1.example: Connection refused"_s.arg(rank)};
+    };
+    report.SetHistory(0, historyOf(3));
+    report.SetHistory(1, historyOf(9));
+
+    report.SortBy(ReportModel::ColPR, Qt::DescendingOrder); // 9, 5, 3
+    EXPECT_EQ(report.History(0), historyOf(9));
+    EXPECT_EQ(report.History(1), LinkHistory{});
+    EXPECT_EQ(report.History(2), historyOf(3));
+
+    report.RemoveRows({0});
+    EXPECT_EQ(report.Item(1).History, historyOf(3));
+    report.SetHistory(1, {});
+    EXPECT_EQ(report.History(1), LinkHistory{});
+    EXPECT_EQ(report.History(5), LinkHistory{}); // no such row
 }
 
 } // namespace
