@@ -42,7 +42,15 @@ QString xmlSafe(const QString& text, qsizetype& replaced) {
     return safe.isNull() ? text : safe;
 }
 
+// The element's start tag, attributes, text and children, without its end tag.
+void writeOpen(QXmlStreamWriter& writer, const XmlElement& element, qsizetype& replaced);
+
 void write(QXmlStreamWriter& writer, const XmlElement& element, qsizetype& replaced) {
+    writeOpen(writer, element, replaced);
+    writer.writeEndElement();
+}
+
+void writeOpen(QXmlStreamWriter& writer, const XmlElement& element, qsizetype& replaced) {
     writer.writeStartElement(element.Name());
     for (const auto& [name, value] : element.Attributes())
         writer.writeAttribute(name, xmlSafe(value, replaced));
@@ -50,7 +58,6 @@ void write(QXmlStreamWriter& writer, const XmlElement& element, qsizetype& repla
         writer.writeCharacters(xmlSafe(element.Text(), replaced));
     for (int i = 0; i < element.ChildCount(); ++i)
         write(writer, element.Child(i), replaced);
-    writer.writeEndElement();
 }
 
 // Deeper documents are refused rather than read by ever deeper recursion.
@@ -118,8 +125,9 @@ public:
 
     QXmlStreamReader& reader() { return reader_; }
 
-    // Reads the element whose start tag the reader stands on, through its end tag.
-    XmlElement read(int depth) {
+    // Reads the element whose start tag the reader stands on, through its end tag. Its
+    // children go to eachChild instead when there is one.
+    XmlElement read(int depth, const XmlElement::ChildTaker* eachChild = nullptr) {
         XmlElement element(sharedTexts_.text(reader_.name()));
         if (depth > kMaxDepth) {
             reader_.raiseError(u"elements nested more than %1 deep"_s.arg(kMaxDepth));
@@ -132,10 +140,16 @@ public:
                                              sharedTexts_.text(attribute.value()));
         QString text;
         while (reader_.readNext() != QXmlStreamReader::EndElement && !reader_.hasError()) {
-            if (reader_.isStartElement())
+            if (!reader_.isStartElement()) {
+                if (reader_.isCharacters() && !reader_.isWhitespace())
+                    text += reader_.text();
+            } else if (eachChild == nullptr) {
                 element.children_.push_back(read(depth + 1));
-            else if (reader_.isCharacters() && !reader_.isWhitespace())
-                text += reader_.text();
+            } else {
+                const XmlElement child = read(depth + 1);
+                if (!reader_.hasError())
+                    (*eachChild)(child);
+            }
         }
         element.SetText(text);
         return element;
@@ -180,12 +194,27 @@ const XmlElement& XmlElement::Child(int index) const {
 }
 
 qsizetype XmlElement::SaveFile(const QString& path) const {
+    return SaveFile(path, 0, {});
+}
+
+qsizetype XmlElement::SaveFile(const QString& path, int childCount,
+                               const ChildFiller& fillChild) const {
     qsizetype replaced = 0;
-    const auto writeDocument = [this, &replaced](QFileDevice& file) -> std::optional<QString> {
+    const auto writeDocument = [&](QFileDevice& file) -> std::optional<QString> {
         QXmlStreamWriter writer(&file);
         writer.setAutoFormatting(true);
         writer.writeStartDocument();
-        write(writer, *this, replaced);
+        writeOpen(writer, *this, replaced);
+        XmlElement child;
+        for (int index = 0; index < childCount; ++index) {
+            child.name_.clear();
+            child.text_.clear();
+            child.attributes_.clear();
+            child.children_.clear();
+            fillChild(index, child);
+            write(writer, child, replaced);
+        }
+        writer.writeEndElement();
         writer.writeEndDocument();
         if (!writer.hasError())
             return std::nullopt;
@@ -200,6 +229,10 @@ qsizetype XmlElement::SaveFile(const QString& path) const {
 }
 
 void XmlElement::LoadFile(const QString& path) {
+    LoadFile(path, nullptr);
+}
+
+void XmlElement::LoadFile(const QString& path, const ChildTaker& eachChild) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
@@ -221,7 +254,7 @@ void XmlElement::LoadFile(const QString& path) {
         reader.raiseError(u"no element"_s);
     XmlElement root;
     if (!reader.hasError())
-        root = elements.read(1);
+        root = elements.read(1, eachChild ? &eachChild : nullptr);
     // Whatever follows the root element must be well-formed too.
     while (!reader.hasError() && !reader.atEnd())
         reader.readNext();

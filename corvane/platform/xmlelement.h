@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QString>
 #include <stdexcept>
 #include <utility>
@@ -52,10 +53,20 @@ public:
     // XML cannot carry (a control character other than tab and line ends, U+FFFE, U+FFFF,
     // a lone surrogate) is written as U+FFFD; returns how many were.
     qsizetype SaveFile(const QString& path) const;
+    // The same for a root with many like children that are never all built at once: this
+    // element (its own children too) and then childCount children, each filled by
+    // fillChild into one element that is emptied before each (name, text and attributes).
+    using ChildFiller = std::function<void(int index, XmlElement& child)>;
+    qsizetype SaveFile(const QString& path, int childCount, const ChildFiller& fillChild) const;
     // Replaces this tree by the document in the file; on failure (missing or unreadable
     // file, not well-formed XML, an element with more than kMaxAttributes attributes)
     // throws XmlFileError and leaves the tree as it was.
     void LoadFile(const QString& path);
+    // The same, but each child of the root is handed to eachChild as soon as it is read
+    // and not kept: a document with many children is never whole in memory. Children
+    // handed over before a fault are not taken back.
+    using ChildTaker = std::function<void(const XmlElement& child)>;
+    void LoadFile(const QString& path, const ChildTaker& eachChild);
 
 private:
     friend class XmlReader;

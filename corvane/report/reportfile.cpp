@@ -112,13 +112,14 @@ SaveOutcome Save(const QString& path, const ReportContent& report) {
         const bool password = attribute.member == &ReportProperties::FTPPW;
         root.SetAttribute(attribute.name, password ? QString() : p.*attribute.member);
     }
-    for (const ReportItem& item : report.Items) {
-        XmlElement& child = root.AddChild(kItem, {});
+    const auto fillRow = [&report](int index, XmlElement& child) {
+        const ReportItem& item = report.Items[std::size_t(index)];
+        child.SetName(kItem);
         child.ReserveAttributes(int(std::size(kItemAttributes)));
         for (const auto& attribute : kItemAttributes)
             child.SetAttribute(attribute.name, item.*attribute.member);
-    }
-    const qsizetype replaced = root.SaveFile(path);
+    };
+    const qsizetype replaced = root.SaveFile(path, int(report.Items.size()), fillRow);
 
     const bool mailKept = keepPassword(SMTPPasswordKey(smtpServer, smtpUser),
                                        mailPasswordOrDefault(p.SMTPPassword, smtpServer, smtpUser));
@@ -127,11 +128,23 @@ SaveOutcome Save(const QString& path, const ReportContent& report) {
 }
 
 ReportContent Load(const QString& path, const ReportProperties& previous) {
+    ReportContent report;
+    const auto takeRow = [&report](const XmlElement& child) {
+        if (child.Name() != kItem)
+            return;
+        ReportItem& item = report.Items.emplace_back();
+        const auto& attributes = child.Attributes();
+        for (std::size_t at = 0; at < std::size(kItemAttributes); ++at) {
+            const auto& [name, member] = kItemAttributes[at];
+            // Files this program writes hold the attributes in this order.
+            const bool inPlace = at < attributes.size() && attributes[at].first == name;
+            item.*member = inPlace ? attributes[at].second : child.GetAttribute(name);
+        }
+    };
     XmlElement root;
-    root.LoadFile(path);
+    root.LoadFile(path, takeRow);
 
     const AppSettingsRecord& defaults = AppSettings();
-    ReportContent report;
     ReportProperties& p = report.Properties;
     p = previous;
     p.LinkBackURL = root.GetAttribute(u"LinkbackURL"_s);
@@ -153,20 +166,6 @@ ReportContent Load(const QString& path, const ReportProperties& previous) {
         p.*attribute.member = root.GetAttribute(attribute.name);
     p.FTPPW = passwordFor(p.FTPPW, FTPPasswordKey(p.FTPServer, p.FTPUser));
 
-    report.Items.reserve(std::size_t(root.ChildCount()));
-    for (int i = 0; i < root.ChildCount(); ++i) {
-        const XmlElement& child = root.Child(i);
-        if (child.Name() != kItem)
-            continue;
-        ReportItem& item = report.Items.emplace_back();
-        const auto& attributes = child.Attributes();
-        for (std::size_t at = 0; at < std::size(kItemAttributes); ++at) {
-            const auto& [name, member] = kItemAttributes[at];
-            // Files this program writes hold the attributes in this order.
-            const bool inPlace = at < attributes.size() && attributes[at].first == name;
-            item.*member = inPlace ? attributes[at].second : child.GetAttribute(name);
-        }
-    }
     return report;
 }
 

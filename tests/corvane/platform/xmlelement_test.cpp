@@ -52,6 +52,55 @@ TEST_F(XmlElementTest, SavedTreesLoadBackWithEveryNameValueAndOrder) {
     EXPECT_THROW(loaded.Child(3), std::out_of_range);
 }
 
+// A long document written and read a child at a time: no child carries anything of the
+// one filled or read before it, and the root's own attributes and children come first.
+TEST_F(XmlElementTest, ChildrenWrittenAndReadOneAtATimeAreEachTheirOwn) {
+    XmlElement root(u"CorvaneReport"_s);
+    root.SetAttribute(u"Title"_s, u"t"_s);
+    root.AddChild(u"Header"_s, u"first"_s);
+    const auto fill = [](int index, XmlElement& child) {
+        child.SetName(index == 1 ? u"Other"_s : u"ResultItem"_s);
+        if (index == 0) {
+            child.SetAttribute(u"URL"_s, u"http://a.example/"_s);
+            child.SetText(u"text of the first"_s);
+            child.AddChild(u"Nested"_s, {});
+        }
+        child.SetAttribute(u"Index"_s, QString::number(index));
+    };
+    root.SaveFile(path(u"streamed.hvk"_s), 3, fill);
+
+    XmlElement whole;
+    whole.LoadFile(path(u"streamed.hvk"_s));
+    ASSERT_EQ(whole.ChildCount(), 4);
+    EXPECT_EQ(whole.Child(0).Text(), u"first"_s);
+    EXPECT_EQ(whole.Child(1).ChildCount(), 1);
+    for (int i = 2; i < 4; ++i) {
+        EXPECT_EQ(whole.Child(i).Attributes().size(), 1u) << i;
+        EXPECT_EQ(whole.Child(i).Text(), QString()) << i;
+        EXPECT_EQ(whole.Child(i).ChildCount(), 0) << i;
+    }
+    EXPECT_EQ(whole.Child(2).Name(), u"Other"_s);
+
+    XmlElement streamed;
+    QStringList taken;
+    streamed.LoadFile(path(u"streamed.hvk"_s), [&taken](const XmlElement& child) {
+        taken << child.Name() + u":"_s + child.GetAttribute(u"Index"_s) + u":"_s +
+                     QString::number(child.ChildCount());
+    });
+    EXPECT_EQ(taken, (QStringList{u"Header::0"_s, u"ResultItem:0:1"_s, u"Other:1:0"_s,
+                                  u"ResultItem:2:0"_s}));
+    EXPECT_EQ(streamed.Attributes(), root.Attributes());
+    EXPECT_EQ(streamed.ChildCount(), 0);
+
+    // A fault after some children fails all the same, and the tree stays as it was.
+    writeBytes(u"cut"_s, "<CorvaneReport A=\"1\"><ResultItem/><ResultItem/><ResultItem");
+    int handed = 0;
+    EXPECT_THROW(streamed.LoadFile(path(u"cut"_s), [&handed](const XmlElement&) { ++handed; }),
+                 XmlFileError);
+    EXPECT_EQ(handed, 2);
+    EXPECT_EQ(streamed.Attributes(), root.Attributes());
+}
+
 TEST_F(XmlElementTest, AFileThatIsNoXmlDocumentFailsAndLeavesTheTreeAsItWas) {
     const std::pair<const char*, QByteArray> files[] = {
         {"empty", QByteArray()},
