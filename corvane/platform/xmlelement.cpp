@@ -128,40 +128,54 @@ public:
     // Reads the element whose start tag the reader stands on, through its end tag. Its
     // children go to eachChild instead when there is one.
     XmlElement read(int depth, const XmlElement::ChildTaker* eachChild = nullptr) {
-        XmlElement element(sharedTexts_.text(reader_.name()));
+        XmlElement element;
+        readInto(element, depth, eachChild);
+        return element;
+    }
+
+private:
+    // read() into an empty element. Children handed to eachChild are read one after
+    // another into the same element, which keeps the room its attributes took.
+    void readInto(XmlElement& element, int depth, const XmlElement::ChildTaker* eachChild) {
+        element.name_ = sharedTexts_.text(reader_.name());
         if (depth > kMaxDepth) {
             reader_.raiseError(u"elements nested more than %1 deep"_s.arg(kMaxDepth));
-            return element;
+            return;
         }
         const QXmlStreamAttributes attributes = reader_.attributes();
         element.attributes_.reserve(std::size_t(attributes.size()));
         for (const QXmlStreamAttribute& attribute : attributes)
             element.attributes_.emplace_back(sharedTexts_.text(attribute.qualifiedName()),
                                              sharedTexts_.text(attribute.value()));
-        QString text;
+        XmlElement handed;
         while (reader_.readNext() != QXmlStreamReader::EndElement && !reader_.hasError()) {
             if (!reader_.isStartElement()) {
                 if (reader_.isCharacters() && !reader_.isWhitespace())
-                    text += reader_.text();
+                    element.text_ += reader_.text();
             } else if (eachChild == nullptr) {
-                element.children_.push_back(read(depth + 1));
+                readInto(element.children_.emplace_back(), depth + 1, nullptr);
             } else {
-                const XmlElement child = read(depth + 1);
+                handed.Clear();
+                readInto(handed, depth + 1, nullptr);
                 if (!reader_.hasError())
-                    (*eachChild)(child);
+                    (*eachChild)(handed);
             }
         }
-        element.SetText(text);
-        return element;
     }
 
-private:
     QXmlStreamReader reader_;
     SharedTexts sharedTexts_;
 };
 
 XmlElement::XmlElement(QString name, QString text)
     : name_(std::move(name)), text_(std::move(text)) {}
+
+void XmlElement::Clear() {
+    name_.clear();
+    text_.clear();
+    attributes_.clear();
+    children_.clear();
+}
 
 void XmlElement::SetAttribute(const QString& name, const QString& value) {
     for (auto& [existing, existingValue] : attributes_) {
@@ -207,10 +221,7 @@ qsizetype XmlElement::SaveFile(const QString& path, int childCount,
         writeOpen(writer, *this, replaced);
         XmlElement child;
         for (int index = 0; index < childCount; ++index) {
-            child.name_.clear();
-            child.text_.clear();
-            child.attributes_.clear();
-            child.children_.clear();
+            child.Clear();
             fillChild(index, child);
             write(writer, child, replaced);
         }

@@ -27,6 +27,9 @@ public:
 
     explicit XmlElement(QString name = {}, QString text = {});
 
+    // No name, text, attributes or children; the room they took is kept for the next.
+    void Clear();
+
     const QString& Name() const { return name_; }
     void SetName(const QString& name) { name_ = name; }
     const QString& Text() const { return text_; }
@@ -55,7 +58,7 @@ public:
     qsizetype SaveFile(const QString& path) const;
     // The same for a root with many like children that are never all built at once: this
     // element (its own children too) and then childCount children, each filled by
-    // fillChild into one element that is emptied before each (name, text and attributes).
+    // fillChild into one element that is cleared before each.
     using ChildFiller = std::function<void(int index, XmlElement& child)>;
     qsizetype SaveFile(const QString& path, int childCount, const ChildFiller& fillChild) const;
     // Replaces this tree by the document in the file; on failure (missing or unreadable
