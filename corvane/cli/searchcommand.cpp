@@ -242,7 +242,9 @@ private:
                          [this](const CollectionProgress&) { showProgress(); });
         QObject::connect(&pool_, &CrawlerPool::CrawlersLost, &pool_,
                          [this](const QStringList& what, bool searchEnded) {
-                             // Ctrl+C on a terminal reaches the crawlers too.
+                             // Ctrl+C on a terminal reaches the crawlers too: their
+                             // end is no news then.
+                             signals_.TakePending();
                              if (!interrupted_)
                                  progress_.Say(lostText(what, searchEnded));
                              if (searchEnded)

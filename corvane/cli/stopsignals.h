@@ -18,12 +18,14 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
+    // Sends Received for the signals that came but that the event loop has not read yet:
+    // for a step that must know, such as one that follows from the same Ctrl+C.
+    void TakePending();
+
 signals:
     void Received(int signalNumber);
 
 private:
-    void readPipe();
-
     int pipe_[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> notifier_;
     struct sigaction previousInterrupt_ {};

@@ -49,7 +49,7 @@ int RunCommand(const Subcommand& command) {
     switch (command.name) {
     case Subcommand::Name::Search:
         return RunSearchCommand(command.arguments);
-    case Subcommand::Name::Validate:
+    case Subcommand::Name::Validate: // the one place the link check of a report joins
         return ValidateCommandUnavailable(command.arguments);
     }
     return exitstatus::kUsage;
@@ -65,12 +65,12 @@ bool NoWindowingSystem(const QStringList& arguments) {
            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !arguments.contains(u"-platform"_s);
 }
 
-// The commands (search, validate) run here, under a plain QCoreApplication: they need no
-// display and no session bus. --help and --version are answered before the windowing
-// system is opened, so that they work without a display too. Anything else (a Qt option such as
-// -platform among them) waits for the windowed application, which takes the Qt options out first;
-// but an option refused where no windowing system can be opened is refused now, as Qt would end the
-// program before it could say what was wrong.
+// The commands (search, validate) run here, under a plain QCoreApplication: they need
+// no display and no session bus. --help and --version are answered before the windowing
+// system is opened, so that they work without a display too. Anything else (a Qt option
+// such as -platform among them) waits for the windowed application, which takes the Qt
+// options out first; but an option refused where no windowing system can be opened is
+// refused now, as Qt would end the program before it could say what was wrong.
 std::optional<int> AnswerWithoutWindows(int& argc, char** argv) {
     const QCoreApplication app(argc, argv);
     NameTheProgram();

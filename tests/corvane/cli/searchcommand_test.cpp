@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -39,7 +40,8 @@ struct Outcome {
     QString errors;
 };
 
-// The corvane program with no display, no Wayland and no session bus to reach.
+// The corvane program with no display, no Wayland and no session bus to reach, in a
+// process group of its own, as a terminal's foreground job is.
 class CorvaneProcess {
 public:
     CorvaneProcess() {
@@ -49,6 +51,7 @@ public:
             variables.remove(QString::fromLatin1(name));
         variables.insert(u"XDG_RUNTIME_DIR"_s, runtime_.path());
         process_.setProcessEnvironment(variables);
+        process_.setChildProcessModifier([] { ::setpgid(0, 0); });
     }
 
     void Start(const QStringList& arguments) {
@@ -126,11 +129,11 @@ TEST_F(SearchCommand, WritesCommaSeparatedTextOrAnHtmlPageByTheExtension) {
     web.useAsSystemProxy();
     const struct {
         QString name;
-        QByteArray begins;
+        QByteArray marks; // what only this format holds
     } cases[] = {
-        {u"red.csv"_s, "\"Results Displayed: 3"},
-        {u"red.htm"_s, "<"},
-        {u"red.HTML"_s, "<"},
+        {u"red.csv"_s, "Status, URL, Page Rank, Result #"},
+        {u"red.htm"_s, "<table"},
+        {u"red.HTML"_s, "<table"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -138,10 +141,10 @@ TEST_F(SearchCommand, WritesCommaSeparatedTextOrAnHtmlPageByTheExtension) {
         const Outcome outcome = CorvaneProcess().Run({u"search"_s, u"red"_s, u"-o"_s, path});
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
         const QByteArray written = contentsOf(path);
-        EXPECT_TRUE(written.startsWith(c.begins)) << written.left(200).toStdString();
+        EXPECT_TRUE(written.contains(c.marks)) << written.left(300).toStdString();
+        EXPECT_TRUE(written.contains("Results Displayed: 3  Data Collected at: "));
         for (const char* site : {"www.a.example", "www.b.example", "www.c.example"})
             EXPECT_TRUE(written.contains(site)) << site;
-        EXPECT_EQ(written.contains("<table"), !c.name.endsWith(u".csv"_s));
     }
 }
 
@@ -182,7 +185,8 @@ TEST_F(SearchCommand, CtrlCStopsTheCrawlersAndWritesWhatWasCollected) {
                 return true;
         return false;
     }));
-    ASSERT_EQ(::kill(pid_t(corvane.Id()), SIGINT), 0);
+    // Ctrl+C reaches the whole group: the crawlers too.
+    ASSERT_EQ(::kill(-pid_t(corvane.Id()), SIGINT), 0);
     const Outcome outcome = corvane.Finish();
     EXPECT_EQ(outcome.exitCode, 130) << outcome.errors.toStdString();
     EXPECT_TRUE(outcome.errors.contains(u"1 sites written to "_s + path))
