@@ -73,14 +73,14 @@ struct LimitOption {
 std::variant<SearchRequest, Answer> Parse(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u"Searches the web for link partners, as the search window does, and writes the "
-        u"sites found to FILE: a report (.hvk), comma-separated text (.csv) or an HTML page "
-        u"(.htm, .html). The limits and the search sources are the ones of your settings; "
-        u"the options override the limits for this search.\n\n"
-        u"Exit status: 0 when every result page was searched, 1 when the crawler program is "
-        u"missing or FILE cannot be written, 2 when the command line is not understood, 3 "
-        u"when some result pages could not be read (the results are written all the same), "
-        u"130 when stopped by Ctrl+C or SIGTERM (the results collected so far are written)."_s);
+        u"Searches the web for link partners, as the search window does, and writes the\n"
+        u"sites found to FILE: a report (.hvk), comma-separated text (.csv) or an HTML page\n"
+        u"(.htm, .html). The limits and the search sources are those of your settings; the\n"
+        u"options override the limits for this search.\n\n"
+        u"Exit status: 0 when every result page was searched; 1 when the crawler program is\n"
+        u"missing or FILE cannot be written; 2 when the command line is not understood; 3\n"
+        u"when some result pages could not be read (what was found is written); 130 when\n"
+        u"stopped by Ctrl+C or SIGTERM (the sites collected so far are written)."_s);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption out({u"o"_s, u"out"_s},
                                  u"Where the results go (required); its extension chooses the "
@@ -121,10 +121,10 @@ std::variant<SearchRequest, Answer> Parse(const QStringList& arguments) {
     if (!parser.parse(QStringList{kCommand} + arguments))
         return usageError(parser.errorText());
     if (parser.isSet(help)) {
-        // The parser names the program only; the command is part of the usage.
-        QString text = parser.helpText();
-        text.replace(u"Usage: corvane "_s, u"Usage: "_s + kCommand + u' ');
-        return Answer{exitstatus::kDone, text};
+        // The parser's usage line names the program only, as it was started.
+        const QString text = parser.helpText();
+        return Answer{exitstatus::kDone, u"Usage: "_s + kCommand + u" [options] PHRASE..."_s +
+                                             text.mid(text.indexOf(u'\n'))};
     }
 
     SearchRequest request;

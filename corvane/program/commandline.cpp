@@ -10,7 +10,7 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"Finds link partners for your web site and keeps track of them.\n\n"
-        u"Without a command, opens the search window, or the report given. The commands run "
+        u"Without a command, opens the search window, or the report given. The commands run\n"
         u"without any window or display:\n"
         u"  corvane search [options] PHRASE...   search and write the results to a file\n"
         u"  corvane validate [options] REPORT    check that the report's partners link back\n"
