@@ -42,6 +42,10 @@ struct Answer {
     QString text;
 };
 
+QString sites(int count) {
+    return count == 1 ? u"1 site"_s : u"%1 sites"_s.arg(count);
+}
+
 void printTo(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
@@ -263,7 +267,7 @@ private:
     void showProgress() {
         const CollectionProgress& progress = pool_.Progress();
         progress_.Show(progress.PagesSearched(), progress.TotalPages(),
-                       progress.ProgressText() + u", %1 sites kept"_s.arg(report_.Count()));
+                       progress.ProgressText() + u", "_s + sites(report_.Count()) + u" kept"_s);
     }
 
     void end() {
@@ -280,7 +284,7 @@ private:
                     kCommand + u": the results could not be written: "_s + *failure + u'\n');
             return exitstatus::kFailed;
         }
-        printTo(stderr, u"%1 sites written to %2\n"_s.arg(report_.Count()).arg(request_.outPath));
+        printTo(stderr, sites(report_.Count()) + u" written to "_s + request_.outPath + u'\n');
         if (interrupted_)
             return exitstatus::kInterrupted;
         // A search that ended at its result limit searched all it had to.

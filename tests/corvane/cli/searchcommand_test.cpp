@@ -54,8 +54,9 @@ public:
         process_.setChildProcessModifier([] { ::setpgid(0, 0); });
     }
 
-    void Start(const QStringList& arguments) {
-        process_.start(QStringLiteral(CORVANE_PROGRAM), arguments);
+    void Start(const QStringList& arguments,
+               const QString& program = QStringLiteral(CORVANE_PROGRAM)) {
+        process_.start(program, arguments);
         process_.closeWriteChannel();
         ASSERT_TRUE(process_.waitForStarted());
     }
@@ -71,8 +72,9 @@ public:
                 QString::fromLocal8Bit(process_.readAllStandardError())};
     }
 
-    Outcome Run(const QStringList& arguments) {
-        Start(arguments);
+    Outcome Run(const QStringList& arguments,
+                const QString& program = QStringLiteral(CORVANE_PROGRAM)) {
+        Start(arguments, program);
         return Finish();
     }
 
@@ -148,6 +150,28 @@ TEST_F(SearchCommand, WritesCommaSeparatedTextOrAnHtmlPageByTheExtension) {
     }
 }
 
+TEST_F(SearchCommand, OnATerminalTheProgressIsOneLineRedrawnWithABar) {
+    const QString script = u"/usr/bin/script"_s; // util-linux: runs a command on a terminal
+    if (!QFile::exists(script))
+        GTEST_SKIP() << "no " << script.toStdString();
+    SimWeb web(scenario(kWeb));
+    web.useAsSystemProxy();
+    const QString path = outPath(u"red.hvk"_s);
+    const Outcome outcome = CorvaneProcess().Run(
+        {u"-qec"_s, QStringLiteral(CORVANE_PROGRAM) + u" search red --min-pr 4 --out "_s + path,
+         u"/dev/null"_s},
+        script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
+    // The terminal shows what the command wrote to standard error.
+    EXPECT_TRUE(outcome.output.contains(
+        u"\r\x1b[K[........................] 0 of 1 result pages searched, 1 site kept"_s))
+        << outcome.output.toStdString();
+    EXPECT_TRUE(outcome.output.contains(
+        u"\r\x1b[K[########################] 1 of 1 result pages searched, 2 sites kept\r\n"
+        u"2 sites written to "_s))
+        << outcome.output.toStdString();
+}
+
 TEST_F(SearchCommand, APageThatCannotBeReadEndsWithStatusThreeAndTheReason) {
     SimWeb web(scenario(kWeb));
     web.useAsSystemProxy();
@@ -189,7 +213,7 @@ TEST_F(SearchCommand, CtrlCStopsTheCrawlersAndWritesWhatWasCollected) {
     ASSERT_EQ(::kill(-pid_t(corvane.Id()), SIGINT), 0);
     const Outcome outcome = corvane.Finish();
     EXPECT_EQ(outcome.exitCode, 130) << outcome.errors.toStdString();
-    EXPECT_TRUE(outcome.errors.contains(u"1 sites written to "_s + path))
+    EXPECT_TRUE(outcome.errors.contains(u"1 site written to "_s + path))
         << outcome.errors.toStdString();
     const ReportContent report = reportfile::Load(path, {});
     ASSERT_EQ(report.Items.size(), 1u);
