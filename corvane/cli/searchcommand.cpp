@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <optional>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -209,6 +210,12 @@ public:
             printTo(stderr, kCommand + u": the crawler program cannot be found: "_s +
                                 pool_.CrawlerProgram() +
                                 u"\nNo search can run without it; please reinstall Corvane.\n"_s);
+            return exitstatus::kFailed;
+        }
+        // Found out now rather than after a long search.
+        if (const QDir folder = QFileInfo(request_.outPath).absoluteDir(); !folder.exists()) {
+            printTo(stderr, kCommand + u": the folder of the results does not exist: "_s +
+                                folder.path() + u'\n');
             return exitstatus::kFailed;
         }
         TakeDefaultMailSettings(report_);

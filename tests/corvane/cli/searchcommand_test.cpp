@@ -253,6 +253,18 @@ TEST_F(SearchCommand, RefusesACommandLineItCannotUseWithStatusTwo) {
     }
 }
 
+TEST_F(SearchCommand, AFolderThatIsNotThereFailsBeforeSearching) {
+    SimWeb web(scenario(kWeb));
+    web.useAsSystemProxy();
+    const QString missing = outPath(u"missing"_s);
+    const Outcome outcome =
+        CorvaneProcess().Run({u"search"_s, u"red"_s, u"--out"_s, missing + u"/red.hvk"_s});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.errors,
+              u"corvane search: the folder of the results does not exist: "_s + missing + u'\n');
+    EXPECT_TRUE(web.requests().isEmpty());
+}
+
 TEST_F(SearchCommand, HelpOfTheProgramAndOfTheCommand) {
     const Outcome program = CorvaneProcess().Run({u"--help"_s});
     EXPECT_EQ(program.exitCode, 0);
