@@ -8,8 +8,13 @@ using namespace Qt::Literals::StringLiterals;
 
 CommandLine CommandLine::Parse(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Finds link partners for your web site and keeps track of "
-                                     u"them."_s);
+    parser.setApplicationDescription(
+        u"Finds link partners for your web site and keeps track of them.\n\n"
+        u"Without a command, opens the search window, or the report given. The commands run\n"
+        u"without any window or display:\n"
+        u"  corvane search [options] PHRASE...   search and write the results to a file\n"
+        u"  corvane validate [options] REPORT    check that the report's partners link back\n"
+        u"'corvane COMMAND --help' describes a command; 'man corvane' all of them."_s);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(
@@ -34,4 +39,15 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
         line.paths = parser.positionalArguments();
     }
     return line;
+}
+
+std::optional<Subcommand> Subcommand::Find(const QStringList& arguments) {
+    if (arguments.size() < 2)
+        return std::nullopt;
+    const QStringList rest = arguments.mid(2);
+    if (arguments[1] == u"search"_s)
+        return Subcommand{Name::Search, rest};
+    if (arguments[1] == u"validate"_s)
+        return Subcommand{Name::Validate, rest};
+    return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <QString>
 #include <QStringList>
 
@@ -20,3 +21,16 @@ struct CommandLine {
 
 // The exit status of a refused option.
 constexpr int kRefusedOptionExitCode = 2;
+
+// A command that runs without any window, named by the first argument ("corvane search
+// ..."); what follows the command's name is its own command line.
+struct Subcommand {
+    enum class Name { Search, Validate };
+
+    Name name;
+    QStringList arguments;
+
+    // arguments: the whole command line, the program name first. Nothing when it names no
+    // command (the program then opens its windows).
+    static std::optional<Subcommand> Find(const QStringList& arguments);
+};

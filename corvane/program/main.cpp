@@ -1,4 +1,6 @@
 // corvane: finds link partners for the user's web site.
+#include "corvane/cli/exitstatus.h"
+#include "corvane/cli/searchcommand.h"
 #include "corvane/program/commandline.h"
 #include "corvane/program/corvaneprogram.h"
 
@@ -37,6 +39,22 @@ std::optional<int> Answer(const CommandLine& line) {
     return std::nullopt;
 }
 
+// Until the link check of a report is part of the command line, "validate" is refused.
+int ValidateCommandUnavailable(const QStringList&) {
+    std::fputs("corvane validate: not available in this build\n", stderr);
+    return exitstatus::kUsage;
+}
+
+int RunCommand(const Subcommand& command) {
+    switch (command.name) {
+    case Subcommand::Name::Search:
+        return RunSearchCommand(command.arguments);
+    case Subcommand::Name::Validate: // the one place the link check of a report joins
+        return ValidateCommandUnavailable(command.arguments);
+    }
+    return exitstatus::kUsage;
+}
+
 // Whether Qt will find no windowing system to open: no X or Wayland display, and no other
 // platform asked for (such as offscreen, which needs none).
 bool NoWindowingSystem(const QStringList& arguments) {
@@ -47,15 +65,18 @@ bool NoWindowingSystem(const QStringList& arguments) {
            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !arguments.contains(u"-platform"_s);
 }
 
-// --help and --version answered before the windowing system is opened, so that they work
-// without a display too. Anything else (a Qt option such as -platform among them) waits
-// for the windowed application, which takes the Qt options out first; but an option
-// refused where no windowing system can be opened is refused now, as Qt would end the
-// program before it could say what was wrong.
+// The commands (search, validate) run here, under a plain QCoreApplication: they need
+// no display and no session bus. --help and --version are answered before the windowing
+// system is opened, so that they work without a display too. Anything else (a Qt option
+// such as -platform among them) waits for the windowed application, which takes the Qt
+// options out first; but an option refused where no windowing system can be opened is
+// refused now, as Qt would end the program before it could say what was wrong.
 std::optional<int> AnswerWithoutWindows(int& argc, char** argv) {
     const QCoreApplication app(argc, argv);
     NameTheProgram();
     const QStringList arguments = QCoreApplication::arguments();
+    if (const std::optional<Subcommand> command = Subcommand::Find(arguments))
+        return RunCommand(*command);
     const CommandLine line = CommandLine::Parse(arguments);
     if (line.action == CommandLine::Action::ShowHelp ||
         line.action == CommandLine::Action::ShowVersion ||

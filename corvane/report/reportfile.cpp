@@ -79,6 +79,14 @@ qint32 DefaultSMTPPortNumber() {
     return TextToInteger(AppSettings().DefaultSMTPPort).value_or(25);
 }
 
+void TakeDefaultMailSettings(ReportProperties& report) {
+    const AppSettingsRecord& settings = AppSettings();
+    report.SMTPPort = DefaultSMTPPortNumber();
+    report.SMTPServer = settings.DefaultSMTPServer;
+    report.EmailFromAddress = settings.DefaultEmailFromAddress;
+    report.EmailFromName = settings.DefaultEmailFromName;
+}
+
 namespace reportfile {
 
 QString SMTPPasswordKey(const QString& server, const QString& user) {

@@ -32,3 +32,6 @@ struct ReportProperties {
 
 // The mail server port of the user's defaults, as a number (25 when it is not one).
 qint32 DefaultSMTPPortNumber();
+
+// A new search's report sends mail as the user's defaults say: server, port and sender.
+void TakeDefaultMailSettings(ReportProperties& report);

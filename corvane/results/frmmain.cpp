@@ -1,6 +1,5 @@
 #include "frmmain.h"
 
-#include "corvane/app/appsettings.h"
 #include "corvane/app/modmain.h"
 #include "corvane/app/resultslayout.h"
 #include "corvane/platform/lynxgrid.h"
@@ -339,11 +338,7 @@ void frmMain::gridMouseMoved() {
 void frmMain::StartJobs(const QList<SearchJob>& jobs, const SearchLimits& limits) {
     ReportName = u"Untitled"_s;
     setWindowTitle(kCaption + ReportName + u" *"_s);
-    const AppSettingsRecord& settings = AppSettings();
-    SMTPPort = DefaultSMTPPortNumber();
-    SMTPServer = settings.DefaultSMTPServer;
-    EmailFromAddress = settings.DefaultEmailFromAddress;
-    EmailFromName = settings.DefaultEmailFromName;
+    TakeDefaultMailSettings(*this);
 
     if (!pool_.ProgramFound()) {
         messageboxes::Show(this,

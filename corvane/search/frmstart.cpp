@@ -62,8 +62,7 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& text, i
 
 struct NumberRule {
     QLineEdit* box;
-    double minimum;
-    double maximum;
+    LimitRange range;
     QString message;
 };
 
@@ -187,13 +186,13 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
 }
 
 void frmStart::ShowSettings() {
-    const AppSettingsRecord& settings = AppSettings();
-    txtMaxResults_->setText(QString::number(settings.MaxResults));
-    txtMaxPosition_->setText(QString::number(settings.MaxRank));
-    txtMaxThreads_->setText(QString::number(settings.MaxThreads));
-    txtMinPageRank_->setText(QString::number(settings.MinPR));
-    txtMinLinks_->setText(QString::number(settings.MinInboundLinks));
-    chkOutBound_->setChecked(settings.CountOutbound);
+    const SearchLimits stored = SearchLimits::Stored();
+    txtMaxResults_->setText(QString::number(stored.maxResults));
+    txtMaxPosition_->setText(QString::number(stored.maxPosition));
+    txtMaxThreads_->setText(QString::number(stored.maxThreads));
+    txtMinPageRank_->setText(QString::number(stored.minPageRank));
+    txtMinLinks_->setText(QString::number(stored.minLinks));
+    chkOutBound_->setChecked(AppSettings().CountOutbound);
     showLinksNote();
 }
 
@@ -209,16 +208,19 @@ void frmStart::editSettings() {
 
 bool frmStart::ValidateInput() {
     const NumberRule rules[] = {
-        {txtMaxResults_, 0, 99999,
+        {txtMaxResults_, kMaxResultsRange,
          u"Please enter a number between 0 (unlimited) and 99999 to continue!"_s},
-        {txtMaxPosition_, 0, 99999,
+        {txtMaxPosition_, kMaxPositionRange,
          u"Please enter a number between 0 (no max) and 99999 to continue!"_s},
-        {txtMaxThreads_, 1, 10, u"Please enter a number between 1 and 10 to continue!"_s},
-        {txtMinPageRank_, 0, 10, u"Please enter a number between 0 and 10 to continue!"_s},
-        {txtMinLinks_, 0, 99999, u"Please enter a number between 0 and 99999 to continue!"_s},
+        {txtMaxThreads_, kMaxThreadsRange,
+         u"Please enter a number between 1 and 10 to continue!"_s},
+        {txtMinPageRank_, kMinPageRankRange,
+         u"Please enter a number between 0 and 10 to continue!"_s},
+        {txtMinLinks_, kMinLinksRange, u"Please enter a number between 0 and 99999 to continue!"_s},
     };
     for (const NumberRule& rule : rules) {
-        if (!ValidateField(rule.box->text(), true, NumberField, 0, 0, rule.minimum, rule.maximum)) {
+        if (!ValidateField(rule.box->text(), true, NumberField, 0, 0, rule.range.minimum,
+                           rule.range.maximum)) {
             messageboxes::Show(this,
                                {rule.message, u"Invalid Entry"_s, messageboxes::Icon::Critical});
             rule.box->setFocus();

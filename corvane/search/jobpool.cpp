@@ -1,5 +1,7 @@
 #include "jobpool.h"
 
+#include "corvane/app/appsettings.h"
+
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -12,6 +14,12 @@ QString NormalisePhrase(const QString& line) {
         line.contains(u".com"_s, Qt::CaseInsensitive))
         return u"link:"_s + line;
     return line;
+}
+
+SearchLimits SearchLimits::Stored() {
+    const AppSettingsRecord& settings = AppSettings();
+    return {settings.MaxResults, settings.MaxRank, settings.MaxThreads, settings.MinPR,
+            settings.MinInboundLinks};
 }
 
 QList<SearchJob> BuildJobs(const QString& keywordText, qint32 maxPosition, bool countOutbound) {

@@ -31,7 +31,21 @@ struct SearchLimits {
     static qint32 PositionLimitOf(qint32 maxPosition) {
         return maxPosition > 0 ? maxPosition : kAllPositions;
     }
+
+    // The limits kept in the user's settings (AppSettings).
+    static SearchLimits Stored();
 };
+
+// The values a limit may take, as the search window and the command line check them.
+struct LimitRange {
+    qint32 minimum;
+    qint32 maximum;
+};
+constexpr LimitRange kMaxResultsRange{0, 99999};
+constexpr LimitRange kMaxPositionRange{0, 99999};
+constexpr LimitRange kMaxThreadsRange{1, 10};
+constexpr LimitRange kMinPageRankRange{0, 10};
+constexpr LimitRange kMinLinksRange{0, 99999};
 
 // A line of the keyword box as it is searched: a line that does not begin with "link:"
 // (letter case ignored) but mentions "http:", "www." or ".com" (letter case ignored)
