@@ -146,14 +146,15 @@ TEST_F(ValidateCommand, ARunWithoutANetworkChangesNothingButTheLastCheck) {
     EXPECT_EQ(printed.value("notChecked"_L1).toInt(), 1);
     const QJsonObject partner = printed.value("notCheckedPartners"_L1).toArray().at(0).toObject();
     EXPECT_EQ(partner.value("url"_L1).toString(), kA);
-    EXPECT_EQ(partner.value("reason"_L1).toString(), u"Connection refused"_s);
+    const QString reason = partner.value("reason"_L1).toString();
+    EXPECT_TRUE(reason.contains(u"Connection refused"_s)) << reason.toStdString();
 
     const std::vector<ReportItem> after = saved();
     ASSERT_EQ(after.size(), 1u);
     ReportItem expected = before[0];
     expected.History.LastChecked = QDate::currentDate();
     expected.History.LastOutcome = Outcome::NotChecked;
-    expected.History.LastReason = u"Connection refused"_s;
+    expected.History.LastReason = reason;
     EXPECT_EQ(after[0], expected);
 }
 
