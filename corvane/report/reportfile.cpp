@@ -4,6 +4,7 @@
 #include "corvane/app/validatefield.h"
 #include "corvane/platform/secretstore.h"
 #include "corvane/platform/xmlelement.h"
+#include "linkhistoryattributes.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -126,6 +127,7 @@ SaveOutcome Save(const QString& path, const ReportContent& report) {
         child.ReserveAttributes(int(std::size(kItemAttributes)));
         for (const auto& attribute : kItemAttributes)
             child.SetAttribute(attribute.name, item.*attribute.member);
+        linkhistoryattributes::Write(item.History, child);
     };
     const qsizetype replaced = root.SaveFile(path, int(report.Items.size()), fillRow);
 
@@ -148,6 +150,10 @@ ReportContent Load(const QString& path, const ReportProperties& previous) {
             const bool inPlace = at < attributes.size() && attributes[at].first == name;
             item.*member = inPlace ? attributes[at].second : child.GetAttribute(name);
         }
+        // A row this program wrote without a link history holds its own attributes alone.
+        if (attributes.size() != std::size(kItemAttributes) ||
+            attributes.back().first != u"LinkedOn"_s)
+            item.History = linkhistoryattributes::Read(attributes);
     };
     XmlElement root;
     root.LoadFile(path, takeRow);

@@ -1,5 +1,6 @@
 #include "linkcheck.h"
 
+#include "corvane/report/linkhistory.h"
 #include "corvane/report/reportmodel.h"
 #include "corvane/search/crawlersources.h"
 #include "fernwick/rpc/cfernwick.h"
@@ -12,6 +13,18 @@ using namespace linkvalidation;
 namespace {
 
 constexpr int kStepMs = 500;
+
+// What a row's list status tells of its link, for its history; nothing for a row whose
+// check did not end.
+std::optional<LinkHistory::Outcome> listHistoryOutcome(const QString& status) {
+    if (status == kGood)
+        return LinkHistory::Outcome::Linked;
+    if (status == kUnlinked)
+        return LinkHistory::Outcome::Lost;
+    if (status == kNotFound)
+        return LinkHistory::Outcome::NotLinked;
+    return std::nullopt;
+}
 
 QTimer* timer(QObject* parent, const QString& name) {
     auto* t = new QTimer(parent);
@@ -79,6 +92,10 @@ bool LinkCheck::SaveSingleOutcome() {
     if (singleRow_ >= 0 && singleRow_ < report_.Count()) {
         report_.SetStatus(singleRow_, singleChange_->status);
         report_.SetLinkedOn(singleRow_, singleChange_->linkedOn);
+        const bool linked = !singleChange_->linkedOn.isEmpty();
+        recordHistory(singleRow_,
+                      linked ? LinkHistory::Outcome::Linked : LinkHistory::Outcome::Lost,
+                      singleChange_->linkedOn);
         report_.MarkChanged();
     }
     return true;
@@ -120,6 +137,11 @@ void LinkCheck::finishList() {
             report_.SetStatus(reportRow, change->status);
             report_.SetLinkedOn(reportRow, change->linkedOn);
         }
+        if (row.notRead)
+            recordHistory(reportRow, LinkHistory::Outcome::NotChecked, *row.notRead);
+        else if (const auto outcome = listHistoryOutcome(row.status))
+            recordHistory(reportRow, *outcome,
+                          *outcome == LinkHistory::Outcome::Linked ? row.linkedOn : QString());
     }
     report_.MarkChanged();
     // Nothing is left to check: the crawler's process ends now.
@@ -138,6 +160,15 @@ void LinkCheck::rowChecked(const QString& status) {
         emit RowChecked(NextItem - 1, status, row->linkedOn);
     }
     tmrScanNext_->start();
+}
+
+void LinkCheck::recordHistory(int reportRow, LinkHistory::Outcome outcome, const QString& reason) {
+    if (reportRow < 0 || reportRow >= report_.Count())
+        return;
+    LinkHistory history = report_.History(reportRow);
+    linkhistory::RecordCheck(history, checkDay_.isValid() ? checkDay_ : QDate::currentDate(),
+                             outcome, reason);
+    report_.SetHistory(reportRow, history);
 }
 
 void LinkCheck::singleChecked(const SingleOutcome& outcome) {
@@ -188,6 +219,7 @@ void LinkCheck::OnComplete() {
         ListRow* row = currentRow();
         if (row && notRead) {
             row->status = NotCheckedStatus(*notRead);
+            row->notRead = notRead;
             notChecked_.Add(row->target.url, *notRead);
             emit RowNotChecked(NextItem - 1, *notRead);
             tmrScanNext_->start();

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <vector>
@@ -49,14 +50,18 @@ public:
     // then the site, 500 ms from now.
     void CheckSingle(const linkvalidation::Target& target);
     // Writes what the single check found into its report row: Linked on the page found,
-    // or Unlinked when its known link is gone. False when the check brought no news.
+    // or Unlinked when its known link is gone, with the row's link history. False when the
+    // check brought no news.
     bool SaveSingleOutcome();
 
     // Adds a report row to the list that CheckList checks.
     void AddListItem(const linkvalidation::Target& target);
-    // Checks the rows of the list in order, 500 ms apart, and writes their outcome into the
-    // report once the last is done (nothing once the check has ended).
+    // Checks the rows of the list in order, 500 ms apart, and writes their outcome and link
+    // history into the report once the last is done (nothing once the check has ended).
     void CheckList();
+
+    // The day the checks are noted on in the rows' link histories; today when none is set.
+    void SetCheckDay(QDate day) { checkDay_ = day; }
 
     // Whether the crawler is busy with a check. Asking serves its callbacks meanwhile.
     bool Working();
@@ -101,12 +106,13 @@ signals:
     void CrawlerLost(const QString& reason, bool started);
 
 private:
-    // One row of the list: the report row it checks, its status and the Linked On URL it
-    // gets if it is good.
+    // One row of the list: the report row it checks, its status, the Linked On URL it
+    // gets if it is good, and why its site could not be read.
     struct ListRow {
         linkvalidation::Target target;
         QString status;
         QString linkedOn;
+        std::optional<QString> notRead;
     };
 
     // Gives the crawler the site to check; false when the crawler went meanwhile.
@@ -117,6 +123,7 @@ private:
     ListRow* currentRow();
     void rowChecked(const QString& status);
     void singleChecked(const SingleOutcome& outcome);
+    void recordHistory(int reportRow, LinkHistory::Outcome outcome, const QString& reason);
 
     ReportModel& report_;
     const QString crawlerProgram_;
@@ -130,6 +137,7 @@ private:
     std::vector<ListRow> rows_;
     linkvalidation::SiteReading reading_; // of the check under way
     linkvalidation::NotCheckedTally notChecked_;
+    QDate checkDay_;
     QTimer* tmrScanNext_;
     QTimer* tmrStartSingle_;
 };

@@ -152,8 +152,14 @@ protected:
         command->trigger();
     }
 
-    // The report's rows in their current order.
-    std::vector<ReportItem> report() const { return results_->Items(); }
+    // The report's rows in their current order, without the link histories the checks
+    // note (the link check's tests follow those).
+    std::vector<ReportItem> report() const {
+        std::vector<ReportItem> items = results_->Items();
+        for (ReportItem& each : items)
+            each.History = {};
+        return items;
+    }
     ReportItem row(const QString& url) const {
         for (const ReportItem& each : report())
             if (each.URL == url)

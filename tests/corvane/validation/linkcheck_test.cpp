@@ -2,6 +2,7 @@
 // A single check and what it saves, a list of a linked, an unlinked and an unreadable site
 // and what it writes into the report, and checks that end early: stopped, their crawler
 // lost, or never started.
+#include "corvane/report/linkhistory.h"
 #include "corvane/report/reportmodel.h"
 #include "corvane/robotstxtsetting.h"
 #include "corvane/validation/linkcheck.h"
@@ -47,6 +48,14 @@ ReportItem item(const QString& status, const QString& url, const QString& linked
     return {status, url, u"3"_s, u"1"_s, u"partners"_s, u"10"_s, u"No Data"_s, u"300"_s, linkedOn};
 }
 
+// The day the checks note in the rows' histories.
+const QDate kDay(2026, 11, 2);
+
+ReportItem withHistory(ReportItem row, LinkHistory::Outcome outcome, const QString& reason = {}) {
+    linkhistory::RecordCheck(row.History, kDay, outcome, reason);
+    return row;
+}
+
 class LinkChecking : public testing::Test {
 protected:
     void SetUp() override {
@@ -62,6 +71,7 @@ protected:
         content.Items = rows;
         report_.Load(content, u"partners.hvk"_s);
         check_ = std::make_unique<LinkCheck>(report_, program);
+        check_->SetCheckDay(kDay);
         LinkCheck* check = check_.get();
         QObject::connect(check, &LinkCheck::PageScanned, check,
                          [this](const QString& url) { events_ << u"page "_s + url; });
@@ -131,13 +141,15 @@ const SingleCase kSingleCases[] = {
      {u"page http://friends.example/"_s, u"page http://friends.example/friends"_s, u"checked"_s},
      {u"Link Found On:"_s, u"http://friends.example/friends (PR: 4)"_s,
       u"<a href=\"http://www.mine.example/\">Mine</a>"_s},
-     item(u"Linked"_s, u"http://friends.example/"_s, u"http://friends.example/friends (PR: 4)"_s)},
+     withHistory(item(u"Linked"_s, u"http://friends.example/"_s,
+                      u"http://friends.example/friends (PR: 4)"_s),
+                 LinkHistory::Outcome::Linked, u"http://friends.example/friends (PR: 4)"_s)},
     {"KnownLinkGone",
      item(u"Linked"_s, u"http://unlinked.example/"_s,
           u"http://unlinked.example/links.html (PR: 2)"_s),
      {u"gone"_s, u"page http://unlinked.example/"_s, u"checked"_s},
      {u"Previously Valid Link Gone!"_s, u"Spider Complete..."_s, u"Previously Valid Link Gone!"_s},
-     item(u"Unlinked"_s, u"http://unlinked.example/"_s)},
+     withHistory(item(u"Unlinked"_s, u"http://unlinked.example/"_s), LinkHistory::Outcome::Lost)},
     {"KnownLinkStillThere",
      item(u"Linked"_s, u"http://linked.example/"_s, u"http://linked.example/ (PR: 2)"_s),
      {u"checked"_s},
@@ -203,12 +215,17 @@ TEST_F(LinkChecking, AListChecksItsRowsInOrderAndWritesTheOutcomeOnceAtTheEnd) {
                   u"URL are unchanged.\n\nThe first reason: down.example: Connection closed"_s,
               }));
     EXPECT_FALSE(writtenEarly_);
-    // A site that could not be read keeps its row as it was.
+    // A site that could not be read keeps its row as it was but for its last check.
     EXPECT_EQ(
         report_.Items(),
         (std::vector<ReportItem>{
-            item(u"Linked"_s, u"http://linked.example/"_s, u"http://linked.example/ (PR: 3)"_s),
-            before_[1], item(u"Unlinked"_s, u"http://unlinked.example/"_s), before_[3]}));
+            withHistory(
+                item(u"Linked"_s, u"http://linked.example/"_s, u"http://linked.example/ (PR: 3)"_s),
+                LinkHistory::Outcome::Linked, u"http://linked.example/ (PR: 3)"_s),
+            before_[1],
+            withHistory(item(u"Unlinked"_s, u"http://unlinked.example/"_s),
+                        LinkHistory::Outcome::Lost),
+            withHistory(before_[3], LinkHistory::Outcome::NotChecked, u"Connection closed"_s)}));
     EXPECT_TRUE(report_.Changed);
     EXPECT_TRUE(WaitUntil([] { return ChildProcesses(u"fernwick"_s).isEmpty(); }, 5s));
 }
