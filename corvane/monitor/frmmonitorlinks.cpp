@@ -11,10 +11,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -69,9 +70,15 @@ frmMonitorLinks::frmMonitorLinks(ReportModel& report, const linkmonitor::TimerIn
     layout->addWidget(often);
     layout->addWidget(lblState_);
 
-    txtCrontab_ = new QLineEdit(this);
+    // Wrapped where it must be, so the whole line shows; it is copied as one line.
+    txtCrontab_ = new QPlainTextEdit(this);
     txtCrontab_->setObjectName(u"txtCrontab"_s);
     txtCrontab_->setReadOnly(true);
+    txtCrontab_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    txtCrontab_->setFixedWidth(LynxGrid::TwipsToPixels(kTextTwips));
+    txtCrontab_->setFixedHeight(txtCrontab_->fontMetrics().lineSpacing() * 4 +
+                                2 * txtCrontab_->frameWidth() +
+                                int(2 * txtCrontab_->document()->documentMargin()));
     txtCrontab_->setPlaceholderText(u"Save the report to see its line."_s);
     txtCrontab_->setVisible(!systemd_);
     if (!systemd_) {
@@ -144,14 +151,13 @@ void frmMonitorLinks::stopMonitoring() {
 }
 
 void frmMonitorLinks::showState() {
-    const bool named = inFile();
     if (!systemd_) {
         lblState_->setText(u"Not monitored by Corvane."_s);
         showCrontabLine();
         return;
     }
     const std::optional<linkmonitor::Schedule> schedule =
-        named ? installer_.Current(report_.ReportName) : std::nullopt;
+        inFile() ? installer_.Current(report_.ReportName) : std::nullopt;
     cmdStop_->setEnabled(schedule.has_value());
     if (!schedule) {
         lblState_->setText(u"Not monitored."_s);
@@ -168,7 +174,6 @@ void frmMonitorLinks::showState() {
 void frmMonitorLinks::showCrontabLine() {
     if (systemd_)
         return;
-    txtCrontab_->setText(inFile() ? installer_.CrontabLine(report_.ReportName, chosenFrequency())
-                                  : QString());
-    txtCrontab_->setCursorPosition(0);
+    txtCrontab_->setPlainText(
+        inFile() ? installer_.CrontabLine(report_.ReportName, chosenFrequency()) : QString());
 }

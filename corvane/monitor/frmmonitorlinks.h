@@ -5,7 +5,7 @@
 #include <QDialog>
 
 class QLabel;
-class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class ReportModel;
@@ -39,7 +39,7 @@ private:
     QRadioButton* optDaily_;
     QRadioButton* optWeekly_;
     QLabel* lblState_;
-    QLineEdit* txtCrontab_;
+    QPlainTextEdit* txtCrontab_;
     QPushButton* cmdStart_;
     QPushButton* cmdStop_;
 };

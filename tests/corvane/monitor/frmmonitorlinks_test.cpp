@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -64,7 +64,7 @@ TEST_F(MonitorLinksTest, StartsChangesAndStopsTheSchedule) {
     QPushButton& stop = control<QPushButton>(dialog, "cmdStop");
     EXPECT_EQ(state.text(), u"Not monitored."_s);
     EXPECT_FALSE(stop.isEnabled());
-    EXPECT_TRUE(control<QLineEdit>(dialog, "txtCrontab").isHidden());
+    EXPECT_TRUE(control<QPlainTextEdit>(dialog, "txtCrontab").isHidden());
 
     control<QPushButton>(dialog, "cmdStart").click();
     const QString today = QLocale().toString(QDate::currentDate(), QLocale::LongFormat);
@@ -130,16 +130,16 @@ TEST_F(MonitorLinksTest, WithoutSystemdTheCrontabLineIsShown) {
     const FakeSystemctl systemctl(u"offline"_s);
     const linkmonitor::TimerInstaller installer(u"/usr/bin/corvane"_s, systemctl.Program());
     frmMonitorLinks dialog(results_, installer);
-    QLineEdit& line = control<QLineEdit>(dialog, "txtCrontab");
+    QPlainTextEdit& line = control<QPlainTextEdit>(dialog, "txtCrontab");
     EXPECT_FALSE(line.isHidden());
     EXPECT_TRUE(line.isReadOnly());
     EXPECT_TRUE(control<QPushButton>(dialog, "cmdStart").isHidden());
     EXPECT_TRUE(control<QPushButton>(dialog, "cmdStop").isHidden());
     EXPECT_FALSE(control<QLabel>(dialog, "lblNoSystemd").isHidden());
-    EXPECT_EQ(line.text(),
+    EXPECT_EQ(line.toPlainText(),
               installer.CrontabLine(results_.ReportName, linkmonitor::Frequency::Daily));
     control<QRadioButton>(dialog, "optWeekly").click();
-    EXPECT_EQ(line.text(),
+    EXPECT_EQ(line.toPlainText(),
               installer.CrontabLine(results_.ReportName, linkmonitor::Frequency::Weekly));
 }
 
