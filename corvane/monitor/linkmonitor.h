@@ -53,8 +53,6 @@ public:
     explicit TimerInstaller(QString program, QString systemctl = QStringLiteral("systemctl"),
                             std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-    const QString& Program() const { return program_; }
-
     // Whether the user has a systemd instance to hand the timer to.
     bool SystemdAvailable() const;
 
