@@ -165,6 +165,7 @@ void frmMain::createMenus() {
         &frmMain::SpiderContactedRequested);
     add(validate, "mnuRevalidateKnown", u"Revalidate Known Links"_s, {},
         &frmMain::RevalidateKnownRequested);
+    add(file, "mnuMonitorLinks", u"&Monitor Links..."_s, {}, &frmMain::MonitorLinksRequested);
     file->addSeparator();
     add(file, "mnuViewSummary", u"&View Report Summary"_s, QKeySequence(u"Ctrl+V"_s),
         [this] { frmSummary(*this, this).exec(); });

@@ -68,6 +68,7 @@ signals:
     void MailConfigRequested();
     void MailTemplateEditorRequested();
     void BuildLinkPagesRequested();
+    void MonitorLinksRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

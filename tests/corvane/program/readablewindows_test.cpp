@@ -3,6 +3,7 @@
 // A new window joins the walk with one line in Windows() below.
 #include "corvane/linkpages/frmlinkpage.h"
 #include "corvane/linkpages/frmtemplateeditor.h"
+#include "corvane/monitor/frmmonitorlinks.h"
 #include "corvane/outreach/frmeditmails.h"
 #include "corvane/outreach/frmmailconfig.h"
 #include "corvane/outreach/frmsendmail.h"
@@ -15,6 +16,7 @@
 #include "corvane/results/frmsummary.h"
 #include "corvane/search/frmsettings.h"
 #include "corvane/search/frmstart.h"
+#include "fakesystemctl.h"
 #include "qtprinters.h"
 #include "support/scriptedprompts.h"
 
@@ -54,6 +56,21 @@ template <class Window> Shown plain() {
     return {window, window.get()};
 }
 
+// The Monitor Links dialog as a user manager in this state makes it.
+Shown monitorLinks(const QString& state) {
+    struct Parts {
+        explicit Parts(const QString& systemdState)
+            : systemctl(systemdState), installer(u"/usr/bin/corvane"_s, systemctl.Program()),
+              dialog(owner, installer) {}
+        FakeSystemctl systemctl;
+        linkmonitor::TimerInstaller installer;
+        frmMain owner;
+        frmMonitorLinks dialog;
+    };
+    auto parts = std::make_shared<Parts>(state);
+    return {parts, &parts->dialog};
+}
+
 // Every window and dialog of the program, by name.
 const std::vector<std::pair<const char*, std::function<Shown()>>>& Windows() {
     static const std::vector<std::pair<const char*, std::function<Shown()>>> windows = {
@@ -80,6 +97,8 @@ const std::vector<std::pair<const char*, std::function<Shown()>>>& Windows() {
         {"frmMailConfig", dialogOf<frmMailConfig>},
         {"frmEditMails", plain<frmEditMails>},
         {"frmSendMail", dialogOf<frmSendMail>},
+        {"frmMonitorLinks", [] { return monitorLinks(u"running"_s); }},
+        {"frmMonitorLinks without systemd", [] { return monitorLinks(u"offline"_s); }},
     };
     return windows;
 }
