@@ -49,7 +49,7 @@ QWidget* linkedOverTime(QWidget* parent, const ReportModel& report) {
         return none;
     }
     auto* chart = new LinkedOverTimeChart(counts, parent);
-    chart->setMinimumHeight(chart->fontMetrics().lineSpacing() * 14);
+    chart->setMinimumHeight(chart->fontMetrics().lineSpacing() * 12);
     return chart;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QLocale>
 #include <QValueAxis>
@@ -35,6 +36,7 @@ LinkedOverTimeChart::LinkedOverTimeChart(const std::vector<LinkedCount>& counts,
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
     setChart(chart); // the view owns it
 
     series_ = new QLineSeries(chart);
@@ -62,6 +64,13 @@ LinkedOverTimeChart::LinkedOverTimeChart(const std::vector<LinkedCount>& counts,
     chart->addAxis(linked, Qt::AlignLeft);
     series_->attachAxis(days_);
     series_->attachAxis(linked);
+    // Room for the count labels and three dates.
+    setMinimumWidth(dateRoom() * 4);
+}
+
+int LinkedOverTimeChart::dateRoom() const {
+    const QString widest = QDate(2026, 12, 28).toString(days_->format());
+    return fontMetrics().horizontalAdvance(widest) * 3 / 2;
 }
 
 void LinkedOverTimeChart::resizeEvent(QResizeEvent* event) {
@@ -71,8 +80,7 @@ void LinkedOverTimeChart::resizeEvent(QResizeEvent* event) {
 
 // Ticks fall on the starts of days: as many as fit, spaced by a whole number of days.
 void LinkedOverTimeChart::fitDateTicks() {
-    const QString widest = QDate(2026, 12, 28).toString(days_->format());
-    const int room = fontMetrics().horizontalAdvance(widest) * 3 / 2;
+    const int room = dateRoom();
     // The plot is the view less the count labels at its left, about one date wide.
     const qint64 fit = std::max(2, (width() - room) / room + 1);
     int ticks = 2;

@@ -23,6 +23,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The width a date label takes with some space around it.
+    int dateRoom() const;
     void fitDateTicks();
 
     QLineSeries* series_;
