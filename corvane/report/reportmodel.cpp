@@ -1,6 +1,7 @@
 #include "reportmodel.h"
 
 #include "corvane/search/resultscore.h"
+#include "linkhistorytext.h"
 
 #include <algorithm>
 #include <QColor>
@@ -109,6 +110,13 @@ QString ReportModel::LinkedOn(int row) const {
 
 void ReportModel::SetLinkedOn(int row, const QString& linkedOn) {
     rows_->setTag(row, linkedOn);
+}
+
+QVariant ReportRows::data(const QModelIndex& index, int role) const {
+    if (role != Qt::ToolTipRole || index.column() != ReportModel::ColStatus)
+        return LynxGridModel::data(index, role);
+    const QVariant history = rowData(index.row());
+    return history.isValid() ? QVariant(HistoryText(history.value<LinkHistory>())) : QVariant();
 }
 
 LinkHistory ReportModel::History(int row) const {

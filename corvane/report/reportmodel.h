@@ -18,6 +18,9 @@ class ReportRows : public LynxGridModel {
 public:
     using LynxGridModel::LynxGridModel;
 
+    // The Status cell of a row that was checked tells its link history as its tooltip.
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
 signals:
     void TitleChanged(const QString& title);
     // MarkChanged was called: the report has unsaved changes.

@@ -3,12 +3,14 @@
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/windowlook.h"
+#include "corvane/report/linkhistorytext.h"
 #include "corvane/report/reportmodel.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -57,15 +59,16 @@ frmEditItem::frmEditItem(ReportModel& report, QWidget* parent) : QDialog(parent)
     connect(save, &QPushButton::clicked, this, &frmEditItem::saveChanges);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* form = new QFormLayout;
-    form->addRow(u"URL:"_s, txtURL_);
-    form->addRow(u"Status:"_s, cmbStatus_);
-    form->addRow(u"Linked on URL:"_s, txtLinkedOn_);
+    form_ = new QFormLayout;
+    form_->addRow(u"URL:"_s, txtURL_);
+    form_->addRow(u"Status:"_s, cmbStatus_);
+    form_->addRow(u"Linked on URL:"_s, txtLinkedOn_);
+    editedRows_ = form_->rowCount();
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(save, QDialogButtonBox::AcceptRole);
     buttons->addButton(cancel, QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(form_);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     txtURL_->setMinimumWidth(LynxGrid::TwipsToPixels(4500));
@@ -78,6 +81,25 @@ void frmEditItem::DoEdit(int EIndex) {
     // A status this program does not know shows as none.
     cmbStatus_->setCurrentIndex(
         std::max(0, int(ReportModel::Statuses().indexOf(report_.Status(EIndex)))));
+    showHistory();
+}
+
+void frmEditItem::showHistory() {
+    while (form_->rowCount() > editedRows_)
+        form_->removeRow(editedRows_);
+    auto addLine = [this](const HistoryLine& line) {
+        auto* value = new QLabel(line.value, this);
+        value->setObjectName(u"lblHistory"_s);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setWordWrap(true);
+        form_->addRow(line.caption, value);
+        return value;
+    };
+    const std::vector<HistoryLine> lines = DescribeHistory(report_.History(EditIndex));
+    for (const HistoryLine& line : lines)
+        addLine(line);
+    if (lines.empty())
+        addLine({u"Last checked:"_s, u"never"_s})->setForegroundRole(QPalette::PlaceholderText);
 }
 
 bool frmEditItem::eventFilter(QObject* watched, QEvent* event) {

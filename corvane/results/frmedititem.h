@@ -4,10 +4,12 @@
 
 class ReportModel;
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
-// Edits one row of a report: its status and the page of the site that links back.
+// Edits one row of a report: its status and the page of the site that links back. Shows
+// what the link checks learnt of the row, read-only, below them.
 class frmEditItem : public QDialog {
     Q_OBJECT
 public:
@@ -22,9 +24,12 @@ protected:
 
 private:
     void saveChanges();
+    void showHistory();
 
     ReportModel& report_;
     QLineEdit* txtURL_;
     QComboBox* cmbStatus_;
     QPlainTextEdit* txtLinkedOn_;
+    QFormLayout* form_;
+    int editedRows_ = 0; // the form's rows above the history
 };

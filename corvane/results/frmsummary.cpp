@@ -3,8 +3,10 @@
 #include "corvane/app/modmain.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/windowlook.h"
+#include "corvane/report/linkhistorychart.h"
 #include "corvane/report/reportmodel.h"
 #include "corvane/report/reportsummary.h"
+#include "linkedovertimechart.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -31,6 +33,24 @@ QLabel* countLabel(QWidget* parent, const QString& name, int count) {
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+// The chart of partners linked over time, or a line saying there is none yet.
+QWidget* linkedOverTime(QWidget* parent, const ReportModel& report) {
+    std::vector<LinkHistory> histories;
+    histories.reserve(std::size_t(report.Count()));
+    for (int row = 0; row < report.Count(); ++row)
+        histories.push_back(report.History(row));
+    const std::vector<LinkedCount> counts = LinkedOverTime(histories);
+    if (counts.empty()) {
+        auto* none = new QLabel(u"No link checks yet"_s, parent);
+        none->setObjectName(u"lblNoLinkChecks"_s);
+        none->setForegroundRole(QPalette::PlaceholderText);
+        return none;
+    }
+    auto* chart = new LinkedOverTimeChart(counts, parent);
+    chart->setMinimumHeight(chart->fontMetrics().lineSpacing() * 12);
+    return chart;
 }
 
 } // namespace
@@ -89,6 +109,8 @@ frmSummary::frmSummary(const ReportModel& report, QWidget* parent) : QDialog(par
     inside->addWidget(date);
     inside->addWidget(boldLabel(frame, u"Label3"_s, u"Status Breakdown:"_s));
     inside->addLayout(counts);
+    inside->addWidget(boldLabel(frame, u"Label4"_s, u"Partners Linked Over Time:"_s));
+    inside->addWidget(linkedOverTime(frame, report));
 
     auto* close = new QPushButton(u"&Close"_s, this);
     close->setObjectName(u"cmdClose"_s);

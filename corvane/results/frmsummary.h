@@ -5,7 +5,8 @@
 class ReportModel;
 
 // The report at a glance: its file, the keywords it covers, when its data was collected
-// and how many sites were contacted, link back or refused.
+// and how many sites were contacted, link back or refused, and a chart of the partners
+// linked over time when links were checked.
 class frmSummary : public QDialog {
     Q_OBJECT
 public:

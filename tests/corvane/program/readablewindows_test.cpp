@@ -41,10 +41,22 @@ struct Shown {
     QWidget* window = nullptr;
 };
 
-template <class Window> Shown dialogOf() {
+// The dialog of a report with one row, which link checks found, lost and could not read.
+template <class Window> Shown dialogOf(bool checked = false) {
     auto owner = std::make_shared<frmMain>();
     owner->grdResults()->SetCellText(owner->grdResults()->AddItem(), frmMain::ColURL,
                                      u"http://www.a-rather-long-address.example/links/"_s);
+    if (checked) {
+        LinkHistory history;
+        history.FirstSeen = QDate(2026, 11, 28);
+        history.LastSeen = QDate(2026, 12, 3);
+        history.LostOn = QDate(2026, 12, 10);
+        history.LastChecked = QDate(2026, 12, 12);
+        history.LastOutcome = LinkHistory::Outcome::NotChecked;
+        history.LastReason = u"The connection to the site timed out"_s;
+        history.Changes = {{history.FirstSeen, true}, {history.LostOn, false}};
+        owner->SetHistory(0, history);
+    }
     auto dialog = std::make_shared<Window>(*owner);
     return {std::make_shared<std::pair<std::shared_ptr<frmMain>, std::shared_ptr<Window>>>(owner,
                                                                                            dialog),
@@ -89,14 +101,21 @@ const std::vector<std::pair<const char*, std::function<Shown()>>>& Windows() {
              static_cast<frmEditItem*>(shown.window)->DoEdit(0);
              return shown;
          }},
-        {"frmSummary", dialogOf<frmSummary>},
-        {"frmSetLinkBack", dialogOf<frmSetLinkBack>},
+        {"frmEditItem checked",
+         [] {
+             Shown shown = dialogOf<frmEditItem>(true);
+             static_cast<frmEditItem*>(shown.window)->DoEdit(0);
+             return shown;
+         }},
+        {"frmSummary", [] { return dialogOf<frmSummary>(); }},
+        {"frmSummary checked", [] { return dialogOf<frmSummary>(true); }},
+        {"frmSetLinkBack", [] { return dialogOf<frmSetLinkBack>(); }},
         {"frmAbout", plain<frmAbout>},
-        {"frmLinkPage", dialogOf<frmLinkPage>},
+        {"frmLinkPage", [] { return dialogOf<frmLinkPage>(); }},
         {"frmTemplateEditor", plain<frmTemplateEditor>},
-        {"frmMailConfig", dialogOf<frmMailConfig>},
+        {"frmMailConfig", [] { return dialogOf<frmMailConfig>(); }},
         {"frmEditMails", plain<frmEditMails>},
-        {"frmSendMail", dialogOf<frmSendMail>},
+        {"frmSendMail", [] { return dialogOf<frmSendMail>(); }},
         {"frmMonitorLinks", [] { return monitorLinks(u"running"_s); }},
         {"frmMonitorLinks without systemd", [] { return monitorLinks(u"offline"_s); }},
     };
