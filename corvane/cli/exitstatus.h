@@ -9,8 +9,10 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 // The command line was not understood.
 constexpr int kUsage = 2;
-// The work was done only in part: some pages could not be read.
+// The work was done only in part: some pages (or partners' sites) could not be read.
 constexpr int kIncomplete = 3;
+// A link check found a partner's link gone.
+constexpr int kLinkLost = 4;
 // Stopped by SIGINT (Ctrl+C) or SIGTERM, after writing what was collected.
 constexpr int kInterrupted = 130;
 

@@ -1,12 +1,14 @@
 #include "validatecommand.h"
 
 #include "corvane/app/appsettings.h"
+#include "corvane/monitor/lostlinks.h"
 #include "corvane/platform/xmlelement.h"
 #include "corvane/report/linkhistory.h"
 #include "corvane/report/reportfile.h"
 #include "corvane/report/reportmodel.h"
 #include "corvane/validation/linkcheck.h"
 #include "corvane/validation/linkvalidation.h"
+#include "exitstatus.h"
 #include "fernwick/rpc/cfernwick.h"
 
 #include <algorithm>
@@ -24,9 +26,6 @@ using linkvalidation::Target;
 namespace validatecommand {
 
 namespace {
-
-constexpr int kUsageError = 2;
-constexpr int kFailure = 1;
 
 std::vector<Target> targetsOf(const std::vector<ReportItem>& items, Rows rows) {
     switch (rows) {
@@ -75,7 +74,7 @@ ReportContent load(const QString& path) {
         return reportfile::Load(path, ReportProperties());
     } catch (const XmlFileError& error) {
         throw ValidateError(u"The report %1 cannot be read: %2"_s.arg(path, error.Description()),
-                            kUsageError);
+                            exitstatus::kUsage);
     }
 }
 
@@ -85,7 +84,8 @@ void check(ReportModel& report, const std::vector<Target>& targets,
     const QString program =
         request.crawlerProgram.isEmpty() ? cFernwick::DefaultProgram() : request.crawlerProgram;
     if (!QFileInfo(program).isExecutable())
-        throw ValidateError(u"The crawler program cannot be found: "_s + program, kFailure);
+        throw ValidateError(u"The crawler program cannot be found: "_s + program,
+                            exitstatus::kFailed);
     LinkCheck linkCheck(report, program);
     linkCheck.SetCheckDay(request.day);
     QEventLoop loop;
@@ -106,7 +106,7 @@ void check(ReportModel& report, const std::vector<Target>& targets,
     if (!failure)
         loop.exec();
     if (failure)
-        throw ValidateError(*failure + u" The report is unchanged."_s, kFailure);
+        throw ValidateError(*failure + u" The report is unchanged."_s, exitstatus::kFailed);
 }
 
 } // namespace
@@ -117,7 +117,7 @@ ValidateSummary ValidateReport(const ValidateRequest& request) {
         throw ValidateError(
             u"The report %1 names no site of yours to look for (LinkbackURL)."_s.arg(
                 request.reportPath),
-            kUsageError);
+            exitstatus::kUsage);
     ReportModel report;
     report.Load(content, request.reportPath);
     const std::vector<Target> targets = targetsOf(content.Items, request.rows);
@@ -139,7 +139,7 @@ ValidateSummary ValidateReport(const ValidateRequest& request) {
     } catch (const XmlFileError& error) {
         throw ValidateError(
             u"The report %1 cannot be saved: %2"_s.arg(request.reportPath, error.Description()),
-            kFailure);
+            exitstatus::kFailed);
     }
     summary.saved = true;
     return summary;
@@ -147,8 +147,8 @@ ValidateSummary ValidateReport(const ValidateRequest& request) {
 
 int ValidateSummary::ExitStatus() const {
     if (!lost.isEmpty())
-        return 4;
-    return notChecked.empty() ? 0 : 3;
+        return exitstatus::kLinkLost;
+    return notChecked.empty() ? exitstatus::kDone : exitstatus::kIncomplete;
 }
 
 QString ValidateSummary::Text() const {
@@ -215,7 +215,7 @@ int RunValidateCommand(const QStringList& arguments, QTextStream& out, QTextStre
         u"Usage: corvane validate REPORT [--all|--linked|--contacted] [--json]\n"_s;
     const auto usageError = [&](const QString& message) {
         err << u"corvane validate: "_s << message << u'\n' << usage;
-        return kUsageError;
+        return exitstatus::kUsage;
     };
     if (!parser.parse(QStringList{u"corvane validate"_s} + arguments))
         return usageError(parser.errorText());
@@ -240,6 +240,8 @@ int RunValidateCommand(const QStringList& arguments, QTextStream& out, QTextStre
     LoadSettings();
     try {
         const ValidateSummary summary = ValidateReport(request);
+        // Said on the desktop too, for a check that ran on a schedule with nobody watching.
+        AnnounceLostLinks(request.reportPath, summary.lost);
         if (parser.isSet(json))
             out << QJsonDocument(summary.Json()).toJson(QJsonDocument::Compact) << u'\n';
         else

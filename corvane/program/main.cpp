@@ -1,6 +1,7 @@
 // corvane: finds link partners for the user's web site.
 #include "corvane/cli/exitstatus.h"
 #include "corvane/cli/searchcommand.h"
+#include "corvane/cli/validatecommand.h"
 #include "corvane/program/commandline.h"
 #include "corvane/program/corvaneprogram.h"
 
@@ -39,18 +40,12 @@ std::optional<int> Answer(const CommandLine& line) {
     return std::nullopt;
 }
 
-// Until the link check of a report is part of the command line, "validate" is refused.
-int ValidateCommandUnavailable(const QStringList&) {
-    std::fputs("corvane validate: not available in this build\n", stderr);
-    return exitstatus::kUsage;
-}
-
 int RunCommand(const Subcommand& command) {
     switch (command.name) {
     case Subcommand::Name::Search:
         return RunSearchCommand(command.arguments);
-    case Subcommand::Name::Validate: // the one place the link check of a report joins
-        return ValidateCommandUnavailable(command.arguments);
+    case Subcommand::Name::Validate:
+        return RunValidateCommand(command.arguments);
     }
     return exitstatus::kUsage;
 }
