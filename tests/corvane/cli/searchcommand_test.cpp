@@ -30,7 +30,8 @@ const char* const kWeb = R"({"search": {
         "red": {"results": [{"url": "http://www.c.example/"}, {"url": "http://www.a.example/"},
                             {"url": "http://www.b.example/"}]},
         "blue": {"status": 500}},
-    "sites": {"www.a.example": {"rank": 5, "links": 50},
+    "sites": {"www.a.example": {"rank": 5, "links": 50,
+                                "pages": {"*": {"body": "<html>No partners yet</html>"}}},
               "www.b.example": {"rank": 4, "links": 40},
               "www.c.example": {"rank": 3, "links": 30}}})";
 
@@ -197,7 +198,8 @@ TEST_F(SearchCommand, CtrlCStopsTheCrawlersAndWritesWhatWasCollected) {
     SimWeb web(scenario(R"({"search": {
             "red": {"results": [{"url": "http://www.a.example/"}]},
             "blue": {"delay_ms": 20000, "results": [{"url": "http://www.b.example/"}]}},
-        "sites": {"www.a.example": {"rank": 5, "links": 50},
+        "sites": {"www.a.example": {"rank": 5, "links": 50,
+                                "pages": {"*": {"body": "<html>No partners yet</html>"}}},
                   "www.b.example": {"rank": 5, "links": 50}}})"));
     web.useAsSystemProxy();
     const QString path = outPath(u"stopped.hvk"_s);
@@ -280,6 +282,34 @@ TEST_F(SearchCommand, HelpOfTheProgramAndOfTheCommand) {
                                   u"--min-pr <N>"_s, u"--min-links <N>"_s, u"--results <N>"_s,
                                   u"--crawlers <N>"_s, u"--count-outbound"_s, u"130"_s})
         EXPECT_TRUE(command.output.contains(option)) << option.toStdString();
+}
+
+// What a search wrote, checked by the program's other command, as a nightly timer runs
+// it: no display, no session bus, the report saved with each row's history.
+TEST_F(SearchCommand, AReportTheSearchWroteIsCheckedByValidate) {
+    SimWeb web(scenario(kWeb));
+    web.useAsSystemProxy();
+    const QString path = outPath(u"red.hvk"_s);
+    ASSERT_EQ(CorvaneProcess().Run({u"search"_s, u"red"_s, u"--out"_s, path}).exitCode, 0);
+    ReportContent report = reportfile::Load(path, {});
+    ASSERT_EQ(report.Items.size(), 3u);
+    report.Properties.LinkBackURL = u"www.mine.example"_s;
+    report.Items[0].Status = u"Contacted"_s;
+    reportfile::Save(path, report);
+
+    const Outcome outcome = CorvaneProcess().Run({u"validate"_s, u"--json"_s, path});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+    const QJsonObject summary = QJsonDocument::fromJson(outcome.output.toUtf8()).object();
+    EXPECT_EQ(summary[u"partners"_s].toInt(), 1) << outcome.output.toStdString();
+    EXPECT_EQ(summary[u"checked"_s].toInt(), 1);
+    EXPECT_EQ(summary[u"notLinked"_s].toInt(), 1);
+    EXPECT_EQ(summary[u"lost"_s].toInt(), 0);
+    const LinkHistory history = reportfile::Load(path, {}).Items[0].History;
+    EXPECT_EQ(history.LastOutcome, LinkHistory::Outcome::NotLinked);
+    EXPECT_EQ(history.LastChecked, QDate::currentDate());
+
+    const Outcome usage = CorvaneProcess().Run({u"validate"_s, u"--all"_s, u"--linked"_s, path});
+    EXPECT_EQ(usage.exitCode, 2);
 }
 
 } // namespace
