@@ -33,11 +33,11 @@ LinkedOverTimeChart::LinkedOverTimeChart(const std::vector<LinkedCount>& counts,
     : QChartView(parent) {
     setObjectName(u"chtLinkedOverTime"_s);
     setRenderHint(QPainter::Antialiasing);
-    auto* chart = new QChart;
+    // The view's own chart: one set in its place would leave this one to no owner.
+    QChart* chart = this->chart();
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
-    setChart(chart); // the view owns it
 
     series_ = new QLineSeries(chart);
     int highest = 0;
