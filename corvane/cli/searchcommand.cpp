@@ -25,6 +25,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kCommand = u"corvane search"_s;
+// The largest --max-outbound taken.
+constexpr int kMaxOutboundLinks = 1'000'000;
 
 enum class OutputKind { Report, CommaSeparated, Html };
 
@@ -33,6 +35,8 @@ struct SearchRequest {
     QString keywordText; // one phrase a line, as the search window's box holds them
     SearchLimits limits;
     bool countOutbound = false;
+    // Sites with more outbound links than this are not kept (their links are counted).
+    std::optional<int> maxOutbound;
     QString outPath;
     OutputKind output = OutputKind::Report;
 };
@@ -114,12 +118,18 @@ std::variant<SearchRequest, Answer> Parse(const QStringList& arguments) {
                                            u"Count the outbound links of the sites kept."_s);
     const QCommandLineOption noCountOutbound(
         u"no-count-outbound"_s, u"Do not count the outbound links of the sites kept."_s);
+    const QCommandLineOption maxOutbound(
+        u"max-outbound"_s,
+        u"Keep only sites with at most N outbound links (counts them; a site whose links "
+        u"could not be counted is kept)."_s,
+        u"N"_s);
     parser.addOption(out);
     parser.addOption(phrases);
     for (const LimitOption& limit : limits)
         parser.addOption(limit.option);
     parser.addOption(countOutbound);
     parser.addOption(noCountOutbound);
+    parser.addOption(maxOutbound);
     parser.addPositionalArgument(
         u"phrase"_s, u"A phrase to search (quote a phrase of several words)."_s, u"PHRASE..."_s);
 
@@ -153,6 +163,17 @@ std::variant<SearchRequest, Answer> Parse(const QStringList& arguments) {
         request.countOutbound = true;
     if (parser.isSet(noCountOutbound))
         request.countOutbound = false;
+    if (parser.isSet(maxOutbound)) {
+        const QString value = parser.value(maxOutbound);
+        if (!ValidateField(value, true, NumberField, 0, 0, 0, kMaxOutboundLinks))
+            return usageError(u"--max-outbound takes a number between 0 and %1, not \"%2\""_s.arg(
+                QString::number(kMaxOutboundLinks), value));
+        if (parser.isSet(noCountOutbound))
+            return usageError(u"--max-outbound counts outbound links: it excludes "
+                              u"--no-count-outbound"_s);
+        request.maxOutbound = TextToInteger(value).value_or(0);
+        request.countOutbound = true;
+    }
 
     QStringList lines = parser.positionalArguments();
     if (parser.isSet(phrases)) {
@@ -241,6 +262,8 @@ private:
         QObject::connect(&pool_, &CrawlerPool::Result, &pool_,
                          [this](const QString& URL, int PageRank, int GoogleRank,
                                 const QString& Keyword, int Links, int LinksOut) {
+                             if (request_.maxOutbound && LinksOut > *request_.maxOutbound)
+                                 return;
                              report_.AddResult(URL, PageRank, GoogleRank, Keyword, Links, LinksOut);
                              showProgress();
                              const int most = request_.limits.maxResults;

@@ -127,6 +127,27 @@ TEST_F(SearchCommand, WritesTheSitesKeptAsAReportTheOptionsOverridingTheSettings
     EXPECT_TRUE(outcome.output.isEmpty());
 }
 
+// A page crowded with links to other sites is no partner worth asking: --max-outbound
+// leaves out the sites with more, and counts the links of those it keeps.
+TEST_F(SearchCommand, SitesWithMoreOutboundLinksThanTheMostAllowedAreNotKept) {
+    const char* const web = R"({"search": {"red": {"results": [
+            {"url": "http://www.a.example/"}, {"url": "http://www.b.example/"}]}},
+        "sites": {"www.a.example": {"rank": 5, "links": 50, "pages": {"*": {"body":
+                      "<p><a href=\"http://x.example/\">x</a><a href=\"http://y.example/\">y</a>"}}},
+                  "www.b.example": {"rank": 4, "links": 40, "pages": {"*": {"body":
+                      "<p><a href=\"/about.html\">about</a><a href=\"http://x.example/\">x</a>"}}}}})";
+    SimWeb simulated(scenario(web));
+    simulated.useAsSystemProxy();
+    const QString path = outPath(u"few.hvk"_s);
+    const Outcome outcome = CorvaneProcess().Run(
+        {u"search"_s, u"red"_s, u"--max-outbound"_s, u"1"_s, u"--out"_s, path});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
+    const ReportContent report = reportfile::Load(path, {});
+    ASSERT_EQ(report.Items.size(), 1u);
+    EXPECT_EQ(report.Items[0].URL, u"http://www.b.example/"_s);
+    EXPECT_EQ(report.Items[0].LinksOut, u"1"_s);
+}
+
 TEST_F(SearchCommand, WritesCommaSeparatedTextOrAnHtmlPageByTheExtension) {
     SimWeb web(scenario(kWeb));
     web.useAsSystemProxy();
@@ -242,6 +263,10 @@ TEST_F(SearchCommand, RefusesACommandLineItCannotUseWithStatusTwo) {
         {{u"--phrases"_s, phrases, u"--out"_s, out}, u"cannot read the phrases file"_s},
         {{u"red"_s, u"--out"_s, out, u"--count-outbound"_s, u"--no-count-outbound"_s},
          u"exclude each other"_s},
+        {{u"red"_s, u"--out"_s, out, u"--max-outbound"_s, u"many"_s},
+         u"--max-outbound takes a number between 0 and 1000000, not \"many\""_s},
+        {{u"red"_s, u"--out"_s, out, u"--max-outbound"_s, u"5"_s, u"--no-count-outbound"_s},
+         u"excludes --no-count-outbound"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
