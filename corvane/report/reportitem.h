@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <vector>
 
@@ -35,6 +36,26 @@ struct LinkHistory {
     bool operator==(const LinkHistory&) const = default;
 };
 
+// One message of a campaign sent to a row's partner.
+struct SentMail {
+    QDateTime SentAt;  // UTC
+    QString Template;  // the template's file name
+    QString MessageId; // with its angle brackets: "<...@...>"
+    int Step = 0;      // 0: the first message; 1, 2, ...: the follow-ups in their order
+
+    bool operator==(const SentMail&) const = default;
+};
+
+// What outreach learnt of a row's partner: where to write, what was sent, what came back.
+struct OutreachHistory {
+    QString ContactEmail;       // the address the contact locator found; empty when none
+    std::vector<SentMail> Sent; // oldest first
+    QDate RepliedOn;            // the first reply that was not an automatic one; null: none
+    QString BounceReason;       // why mail to ContactEmail came back; empty: it did not
+
+    bool operator==(const OutreachHistory&) const = default;
+};
+
 // One row of a report: every value as the results grid shows it (the Keyword with
 // "Links to: ", Links Out "No Data" where it was not counted), and the row's Linked On
 // URL, the page of the site that links back (empty when none).
@@ -49,6 +70,7 @@ struct ReportItem {
     QString Score;
     QString LinkedOn;
     LinkHistory History;
+    OutreachHistory Outreach;
 
     bool operator==(const ReportItem&) const = default;
 };
