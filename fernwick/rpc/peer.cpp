@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <QEventLoop>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,7 +69,8 @@ void Peer::Receive(QByteArrayView bytes) {
         Lose(u"malformed frame: a line longer than the limit"_s);
         return;
     }
-    scheduleProcessing();
+    if (!processingScheduled_)
+        takeReplies();
 }
 
 void Peer::EndOfInput(const QString& reason) {
@@ -94,8 +96,24 @@ void Peer::Lose(const QString& reason) {
     emit Lost(reason);
 }
 
-// Frames are handled from a queued call, never inside the transport's read signal:
-// a handler that waits in a nested loop must not block the transport's next reads.
+// Replies are taken as soon as they arrive: waking a waiting call needs no trip through
+// the event loop. A call of the other side, and every frame after it, is handled from a
+// queued pass, never inside the transport's read signal: a handler that waits in a nested
+// loop must not block the transport's next reads.
+void Peer::takeReplies() {
+    while (!lost_) {
+        std::optional<Frame> frame = nextFrame();
+        if (!frame)
+            return;
+        if (frame->kind == Frame::Kind::Call) {
+            heldCall_ = std::move(frame);
+            scheduleProcessing();
+            return;
+        }
+        handleReply(*frame);
+    }
+}
+
 void Peer::scheduleProcessing() {
     if (processingScheduled_)
         return;
@@ -106,45 +124,57 @@ void Peer::scheduleProcessing() {
 void Peer::process() {
     processingScheduled_ = false;
     while (!lost_) {
-        const std::optional<QByteArray> line = framer_.Next();
-        if (!line)
+        std::optional<Frame> frame = std::exchange(heldCall_, std::nullopt);
+        if (!frame)
+            frame = nextFrame();
+        if (!frame)
             break;
-        handleLine(*line);
+        if (frame->kind == Frame::Kind::Call)
+            handleCall(*frame);
+        else
+            handleReply(*frame);
     }
     if (!lost_ && endOfInput_)
         Lose(framer_.HasPartial() ? u"malformed frame: input ended inside a line"_s : endReason_);
 }
 
-void Peer::handleLine(const QByteArray& line) {
-    const std::optional<Frame> frame = DecodeFrame(line);
+std::optional<Frame> Peer::nextFrame() {
+    const std::optional<QByteArray> line = framer_.Next();
+    if (!line)
+        return std::nullopt;
+    std::optional<Frame> frame = DecodeFrame(*line);
     if (!frame) {
         Lose(u"malformed frame: not a protocol message"_s);
-        return;
+        return std::nullopt;
     }
     ++framesReceived_;
-    if (frame->kind == Frame::Kind::Call) {
-        if (frame->id <= lastIncomingId_) {
-            Lose(u"malformed frame: call id %1 does not increase"_s.arg(frame->id));
-            return;
-        }
-        lastIncomingId_ = frame->id;
-        dispatch(*frame);
+    return frame;
+}
+
+void Peer::handleCall(const Frame& call) {
+    if (call.id <= lastIncomingId_) {
+        Lose(u"malformed frame: call id %1 does not increase"_s.arg(call.id));
         return;
     }
-    if (posted_.erase(frame->id) != 0)
+    lastIncomingId_ = call.id;
+    dispatch(call);
+}
+
+void Peer::handleReply(const Frame& frame) {
+    if (posted_.erase(frame.id) != 0)
         return;
-    const auto it = waits_.find(frame->id);
+    const auto it = waits_.find(frame.id);
     if (it == waits_.end() || it->second->done) {
-        Lose(u"malformed frame: reply to no pending call (id %1)"_s.arg(frame->id));
+        Lose(u"malformed frame: reply to no pending call (id %1)"_s.arg(frame.id));
         return;
     }
     Wait& wait = *it->second;
     if (clockOwner_ == &wait)
         pauseClock();
     wait.done = true;
-    wait.failed = frame->kind == Frame::Kind::Error;
-    wait.result = frame->result;
-    wait.error = frame->error;
+    wait.failed = frame.kind == Frame::Kind::Error;
+    wait.result = frame.result;
+    wait.error = frame.error;
     if (wait.loop)
         wait.loop->quit();
 }

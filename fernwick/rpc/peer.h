@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
@@ -101,9 +102,13 @@ private:
     };
     class StackEntry;
 
+    void takeReplies();
     void scheduleProcessing();
     void process();
-    void handleLine(const QByteArray& line);
+    // The next whole frame received; none when none is whole yet or the peer was lost.
+    std::optional<Frame> nextFrame();
+    void handleCall(const Frame& call);
+    void handleReply(const Frame& frame);
     void dispatch(const Frame& call);
     void send(const Frame& frame);
 
@@ -118,6 +123,7 @@ private:
     std::chrono::milliseconds timeout_{0};
     LineFramer framer_;
     bool processingScheduled_ = false;
+    std::optional<Frame> heldCall_; // a call taken out of the framer, first for the queued pass
     bool endOfInput_ = false;
     QString endReason_;
     bool lost_ = false;

@@ -37,6 +37,9 @@ void StdioPeer::readInput() {
         const ssize_t got = ::read(kInput, buffer.data(), buffer.size());
         if (got > 0) {
             Receive(QByteArrayView(buffer.data(), got));
+            // A short read emptied the pipe; the notifier wakes us when more comes.
+            if (got < ssize_t(buffer.size()))
+                return;
             continue;
         }
         if (got < 0 && errno == EINTR)

@@ -143,6 +143,24 @@ TEST(RpcPeer, ReentrantCallsInBothDirections) {
     EXPECT_TRUE(client.losses.empty());
 }
 
+// The other side's call sent before its reply to ours is served before our call returns,
+// however the two frames arrive (replies are taken at once, calls from a queued pass).
+TEST(RpcPeer, ACallSentBeforeTheReplyIsServedBeforeTheCallReturns) {
+    Client client;
+    std::vector<QString> served;
+    client.peer.SetHandler([&](const QString& member, const QJsonArray& args) -> QJsonValue {
+        served.push_back(member + u' ' + args.at(0).toString());
+        return {};
+    });
+    for (int round = 0; round < 50; ++round) {
+        const QString note = QString::number(round);
+        EXPECT_EQ(client.peer.Call(u"postThenReply"_s, {u"note"_s, note}), QJsonValue(true));
+        ASSERT_FALSE(served.empty()) << "round " << round;
+        EXPECT_EQ(served.back(), u"note "_s + note);
+    }
+    EXPECT_TRUE(client.losses.empty());
+}
+
 // The server holds the outer reply until the inner call has reached it (the inner call
 // is sent once the server shows, by a marker file, that it has taken the outer one), so
 // the outer reply arrives while the inner call waits; each must get its own answer.

@@ -100,6 +100,10 @@ int main(int argc, char** argv) {
             throw std::runtime_error(args.at(0).toString().toStdString());
         if (member == "callBack"_L1)
             return peer.Call(args.at(0).toString(), rest(args));
+        if (member == "postThenReply"_L1) {
+            peer.Post(args.at(0).toString(), rest(args));
+            return true;
+        }
         if (member == "callBackThenHang"_L1) {
             peer.Call(args.at(0).toString(), rest(args));
             hangForever();
