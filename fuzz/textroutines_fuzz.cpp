@@ -37,6 +37,17 @@ bool isInside(QStringView part, QStringView whole) {
                               part.data() + part.size() <= whole.data() + whole.size());
 }
 
+// The marker search finds what Qt's own search finds, from any start, with and without
+// case (an empty marker is found nowhere at the end, unlike Qt's).
+void checkFindText(const QString& in, const QString& marker) {
+    if (marker.isEmpty())
+        return;
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (const qsizetype from : {qsizetype(0), qsizetype(1), in.size() / 2, in.size()})
+            require(FindText(in, marker, from, cs) == in.indexOf(marker, from, cs));
+    }
+}
+
 void checkStringFromTo(const QString& in, const QString& from, const QString& to,
                        bool caseSensitive) {
     const auto cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -248,6 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rest -= toBytes;
     const QString in = QString::fromUtf8(bytes, qsizetype(rest));
 
+    pagesift::checkFindText(in, from);
     pagesift::checkStringFromTo(in, from, to, true);
     pagesift::checkStringFromTo(in, from, to, false);
     pagesift::checkStripAndDecode(in);

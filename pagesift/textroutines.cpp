@@ -1,8 +1,12 @@
 #include "textroutines.h"
 
 #include <algorithm>
-#include <QStringMatcher>
+#include <bit>
+#include <optional>
 #include <QVarLengthArray>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pagesift {
 
@@ -83,6 +87,68 @@ qsizetype nextChar(QStringView text, char16_t c, qsizetype from) {
     return nearEnd < text.size() ? text.indexOf(QChar(c), nearEnd) : -1;
 }
 
+#if defined(__SSE2__)
+// Two places of a marker whose characters match only themselves under the given case
+// sensitivity (see anchorOf), as far apart as can be: a page rarely holds both at that
+// distance, however common each is alone.
+struct AnchorPair {
+    qsizetype first;
+    qsizetype last;
+};
+
+std::optional<AnchorPair> anchorPairOf(QStringView marker, Qt::CaseSensitivity sensitivity) {
+    const auto matchesOnlyItself = [&](qsizetype i) {
+        const char16_t c = marker[i].unicode();
+        return sensitivity == Qt::CaseSensitive || (c < 0x80 && !isAsciiLetter(c));
+    };
+    qsizetype first = 0;
+    while (first < marker.size() && !matchesOnlyItself(first))
+        ++first;
+    qsizetype last = marker.size() - 1;
+    while (last > first && !matchesOnlyItself(last))
+        --last;
+    if (last <= first)
+        return std::nullopt;
+    return AnchorPair{first, last};
+}
+
+// The search by an anchor pair: eight places at a time are tested for both characters
+// at once, and only where both stand is the whole marker compared.
+qsizetype findByPair(QStringView text, QStringView marker, qsizetype from, AnchorPair pair,
+                     Qt::CaseSensitivity sensitivity) {
+    const auto matchesAt = [&](qsizetype start) {
+        const QStringView candidate = text.sliced(start, marker.size());
+        return sensitivity == Qt::CaseSensitive ? equalExactly(candidate, marker)
+                                                : equalCaseless(candidate, marker);
+    };
+    const char16_t* chars = text.utf16();
+    const __m128i firstChar = _mm_set1_epi16(short(marker[pair.first].unicode()));
+    const __m128i lastChar = _mm_set1_epi16(short(marker[pair.last].unicode()));
+    const qsizetype end = text.size() - marker.size(); // the last start that fits
+    qsizetype start = from;
+    for (; start + 7 <= end; start += 8) {
+        const auto load = [&](qsizetype at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+        };
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(load(start + pair.first), firstChar),
+                                           _mm_cmpeq_epi16(load(start + pair.last), lastChar));
+        // Two bits a place.
+        for (auto bits = unsigned(_mm_movemask_epi8(both)); bits != 0; bits &= bits - 1) {
+            const qsizetype at = start + std::countr_zero(bits) / 2;
+            bits &= bits - 1;
+            if (matchesAt(at))
+                return at;
+        }
+    }
+    for (; start <= end; ++start) {
+        if (chars[start + pair.first] == marker[pair.first].unicode() &&
+            chars[start + pair.last] == marker[pair.last].unicode() && matchesAt(start))
+            return start;
+    }
+    return -1;
+}
+#endif
+
 struct Replacement {
     QStringView before;
     QStringView after;
@@ -159,6 +225,10 @@ qsizetype FindText(QStringView text, QStringView marker, qsizetype from,
                    Qt::CaseSensitivity sensitivity) {
     if (marker.isEmpty())
         return from < text.size() ? from : -1;
+#if defined(__SSE2__)
+    if (const std::optional<AnchorPair> pair = anchorPairOf(marker, sensitivity))
+        return findByPair(text, marker, std::max<qsizetype>(from, 0), *pair, sensitivity);
+#endif
     const qsizetype anchor = marker.size() > 1 ? anchorOf(marker, sensitivity) : -1;
     // Over a long text an anchor that turns up everywhere stops the jumps too often; there
     // Qt's skipping search is quicker.
@@ -187,14 +257,7 @@ QList<QStringView> SplitText(QStringView text, QStringView separator,
     QList<QStringView> pieces;
     if (separator.isEmpty())
         return text.split(separator, Qt::KeepEmptyParts, sensitivity);
-    // Case-sensitive pieces are found with one matcher, whose skip table is built once
-    // rather than once a piece; ignoring case, the matcher folds every character, and
-    // FindText's jumps between the marker's caseless characters are quicker.
-    const QStringMatcher matcher(separator, sensitivity);
-    const auto next = [&](qsizetype from) {
-        return sensitivity == Qt::CaseSensitive ? matcher.indexIn(text, from)
-                                                : FindText(text, separator, from, sensitivity);
-    };
+    const auto next = [&](qsizetype from) { return FindText(text, separator, from, sensitivity); };
     qsizetype start = 0;
     for (qsizetype at = next(0); at >= 0; at = next(start)) {
         pieces.append(text.sliced(start, at - start));

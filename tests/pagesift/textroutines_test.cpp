@@ -176,7 +176,10 @@ TEST(FindText, AgreesWithQtsSearch) {
     for (const char16_t* m : markers) {
         const QString marker = QString::fromUtf16(m);
         for (const QStringView text : {QStringView(page), QStringView(page).first(300)}) {
-            for (qsizetype from = 0; from <= text.size(); from += 7) {
+            // Every start in the short text: the search takes eight places at a time and the
+            // rest one by one.
+            const qsizetype step = text.size() > 300 ? 7 : 1;
+            for (qsizetype from = 0; from <= text.size(); from += step) {
                 for (const Qt::CaseSensitivity cs : {Qt::CaseInsensitive, Qt::CaseSensitive}) {
                     ASSERT_EQ(FindText(text, marker, from, cs), text.indexOf(marker, from, cs))
                         << marker.toStdString() << " from " << from << " in " << text.size()
