@@ -4,6 +4,7 @@
 #include "corvane/platform/mailaddress.h"
 #include "corvane/platform/savefile.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -62,7 +63,8 @@ QString DoNotContactList::Shown(const QString& entry) {
 
 QStringList DoNotContactList::Entries() const {
     QStringList entries = addresses_.values() + domains_.values();
-    entries.sort();
+    std::sort(entries.begin(), entries.end(),
+              [](const QString& a, const QString& b) { return Shown(a) < Shown(b); });
     return entries;
 }
 

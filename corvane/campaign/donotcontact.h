@@ -36,7 +36,7 @@ public:
     // An entry as it is shown and exported: its domain in its own letters.
     static QString Shown(const QString& entry);
 
-    // The entries, sorted, as they are kept.
+    // The entries as they are kept, in the order of their shown texts.
     QStringList Entries() const;
     bool IsEmpty() const { return addresses_.isEmpty() && domains_.isEmpty(); }
     // Adds the entry of the text; false when the text is no entry. One that is on the

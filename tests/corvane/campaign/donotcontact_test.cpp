@@ -46,9 +46,9 @@ TEST(DoNotContact, AnEntryBlocksItsAddressOrItsDomainAndTheSubdomains) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(list.Refusal(c.address), c.refusal) << c.address.toStdString();
-    EXPECT_EQ(list.Entries(),
-              (QStringList{u"info@example.com"_s, u"shop.example"_s, u"xn--bcher-kva.example"_s,
-                           u"xn--mnchen-3ya.example"_s}));
+    EXPECT_EQ(list.Entries(), (QStringList{u"xn--bcher-kva.example"_s, u"info@example.com"_s,
+                                           u"xn--mnchen-3ya.example"_s, u"shop.example"_s}))
+        << "in the order of their shown texts";
 
     list.Remove(u"shop.example"_s);
     list.Remove(u"info@example.com"_s);
@@ -74,12 +74,12 @@ TEST(DoNotContact, ImportTakesTheGoodLinesAndGivesBackTheBadOnes) {
                                          {7, u"http://c.example/"_s},
                                          {8, u"@"_s}}));
     EXPECT_EQ(list.Entries(),
-              (QStringList{u"b.example"_s, u"info@a.example"_s, u"xn--bcher-kva.example"_s}));
+              (QStringList{u"b.example"_s, u"xn--bcher-kva.example"_s, u"info@a.example"_s}));
     const QString exported = list.Export();
     EXPECT_EQ(exported, u"# Corvane do-not-contact list: one e-mail address or domain a line\n"
                         u"b.example\n"
-                        u"info@a.example\n"
-                        u"bücher.example\n"_s);
+                        u"bücher.example\n"
+                        u"info@a.example\n"_s);
 
     DoNotContactList again;
     EXPECT_TRUE(again.Import(exported).empty());

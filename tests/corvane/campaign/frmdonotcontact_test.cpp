@@ -79,10 +79,10 @@ TEST_F(DoNotContactWindow, AddsAndRemovesEntriesAndKeepsThemInItsFile) {
 
     add(u" Info@Example.COM "_s);
     add(u"@Bücher.example"_s);
-    EXPECT_EQ(shown(), (QStringList{u"info@example.com"_s, u"bücher.example"_s}));
+    EXPECT_EQ(shown(), (QStringList{u"bücher.example"_s, u"info@example.com"_s}));
     EXPECT_EQ(selected(), QStringList{u"bücher.example"_s}) << "the one added";
     EXPECT_TRUE(control<QLineEdit>("txtEntry").text().isEmpty());
-    EXPECT_EQ(read(listFile_), listText({u"info@example.com"_s, u"bücher.example"_s}));
+    EXPECT_EQ(read(listFile_), listText({u"bücher.example"_s, u"info@example.com"_s}));
 
     {
         ScriptedPrompts prompts;
@@ -94,7 +94,7 @@ TEST_F(DoNotContactWindow, AddsAndRemovesEntriesAndKeepsThemInItsFile) {
     EXPECT_EQ(control<QLineEdit>("txtEntry").text(), u"www example"_s) << "kept to be mended";
     EXPECT_EQ(shown().size(), 2);
 
-    control<QListWidget>("lstEntries").item(0)->setSelected(true);
+    control<QListWidget>("lstEntries").item(1)->setSelected(true);
     ASSERT_EQ(selected().size(), 2);
     control<QPushButton>("cmdRemove").click();
     EXPECT_TRUE(shown().isEmpty());

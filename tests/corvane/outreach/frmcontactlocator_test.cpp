@@ -501,10 +501,9 @@ TEST_F(ContactLocator, TheRowKeepsTheFirstAddressFoundOrTheOneDoubleClicked) {
     collect(1);
     EXPECT_EQ(results_->Outreach(1).ContactEmail, u"kept@shop.example"_s) << "had one already";
     EXPECT_FALSE(results_->Changed);
-    // The list is sorted: press@ first, though Sales@ was found first.
-    ASSERT_EQ(rows().front(), (std::pair{u"Email"_s, u"press@shop.example"_s}));
+    ASSERT_EQ(rows().at(1), (std::pair{u"Email"_s, u"press@shop.example"_s}));
     WhenModal<frmSendMail> write([](frmSendMail& window) { window.reject(); });
-    doubleClick(0);
+    doubleClick(1);
     EXPECT_EQ(results_->Outreach(1).ContactEmail, u"press@shop.example"_s);
     EXPECT_TRUE(results_->Changed);
 
