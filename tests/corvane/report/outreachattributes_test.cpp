@@ -77,10 +77,16 @@ TEST_F(OutreachInFile, IsWrittenAsAttributesOfItsRowAndReadBackWhole) {
     report.Items[2].Outreach.ContactEmail = u"owner@c.example"_s;
     report.Items[3].Outreach.RepliedOn = QDate(2026, 12, 2);
     report.Items[3].History.LastChecked = QDate(2026, 12, 3);
+    // Every ASCII character, NUL and the controls included, in a template and a Message-ID.
+    QString ascii;
+    for (char16_t c = 0; c < 0x80; ++c)
+        ascii += QChar(c);
+    report.Items.push_back(row(u"http://e.example/"_s));
+    report.Items[4].Outreach.Sent = {{utc(2, 0, 0), ascii, u'<' + ascii + u'>', 7}};
     reportfile::Save(path(u"r.hvk"_s), report);
 
     const auto rows = outreachAttributes(u"r.hvk"_s);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_TRUE(rows[0].isEmpty()) << "no outreach, nothing more";
     EXPECT_EQ(rows[1].value(u"ContactEmail"_s), u"Info@B.example"_s);
     EXPECT_EQ(rows[1].value(u"MailsSent"_s),
