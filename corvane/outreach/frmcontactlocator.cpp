@@ -209,6 +209,8 @@ void frmContactLocator::list(const std::vector<ContactMethod>& found) {
     for (const ContactMethod& contact : found) {
         lstContact_->SetCellText(row, 0, contact.Kind);
         lstContact_->SetCellText(row++, 1, contact.Address);
+        if (contact.Kind == ContactFinder::Email && report_.Outreach(row_).ContactEmail.isEmpty())
+            storeAddress(contact.Address);
     }
     lstContact_->Sort(found.back().Kind == ContactFinder::Email ? 0 : 1, LynxGrid::SortAscending);
 }
@@ -225,10 +227,23 @@ void frmContactLocator::contactDoubleClicked() {
     if (!bStopped)
         stopCollecting();
     const QString address = lstContact_->CellText(row, 1);
-    if (lstContact_->CellText(row, 0) == ContactFinder::Email)
+    if (lstContact_->CellText(row, 0) == ContactFinder::Email) {
+        storeAddress(address);
         ShowSendMail(report_, row_, WithoutMailParameters(address), this);
-    else
+    } else {
         OpenWithShell(this, address);
+    }
+}
+
+void frmContactLocator::storeAddress(const QString& address) {
+    if (row_ < 0 || row_ >= report_.Count())
+        return;
+    OutreachHistory outreach = report_.Outreach(row_);
+    if (outreach.ContactEmail == address)
+        return;
+    outreach.ContactEmail = address;
+    report_.SetOutreach(row_, outreach);
+    report_.MarkChanged();
 }
 
 void frmContactLocator::closeEvent(QCloseEvent* event) {

@@ -18,7 +18,9 @@ class QTimer;
 // Reads one prospect's site page by page, breadth first, and lists the e-mail addresses
 // and contact pages it finds as they come. The collection ends by itself once no page is
 // left or more than ten contact methods are listed; Stop, Esc or a close request end it
-// sooner. Double-clicking a row writes to the address or opens the page.
+// sooner. Double-clicking a row writes to the address or opens the page. The report's row
+// keeps the first address found as its contact address, unless it has one already; an
+// address double-clicked becomes its contact address.
 class frmContactLocator : public QDialog {
     Q_OBJECT
 public:
@@ -51,6 +53,8 @@ private:
     void list(const std::vector<ContactMethod>& found);
     void showDots();
     void contactDoubleClicked();
+    // Makes the address the one the report's row is written to.
+    void storeAddress(const QString& address);
 
     ReportModel& report_;
     int row_;

@@ -5,6 +5,7 @@
 #include "corvane/platform/secretstore.h"
 #include "corvane/platform/xmlelement.h"
 #include "linkhistoryattributes.h"
+#include "outreachattributes.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -128,6 +129,7 @@ SaveOutcome Save(const QString& path, const ReportContent& report) {
         for (const auto& attribute : kItemAttributes)
             child.SetAttribute(attribute.name, item.*attribute.member);
         linkhistoryattributes::Write(item.History, child);
+        outreachattributes::Write(item.Outreach, child);
     };
     const qsizetype replaced = root.SaveFile(path, int(report.Items.size()), fillRow);
 
@@ -150,10 +152,13 @@ ReportContent Load(const QString& path, const ReportProperties& previous) {
             const bool inPlace = at < attributes.size() && attributes[at].first == name;
             item.*member = inPlace ? attributes[at].second : child.GetAttribute(name);
         }
-        // A row this program wrote without a link history holds its own attributes alone.
+        // A row this program wrote without a link or outreach history holds its own
+        // attributes alone.
         if (attributes.size() != std::size(kItemAttributes) ||
-            attributes.back().first != u"LinkedOn"_s)
+            attributes.back().first != u"LinkedOn"_s) {
             item.History = linkhistoryattributes::Read(attributes);
+            item.Outreach = outreachattributes::Read(attributes);
+        }
     };
     XmlElement root;
     root.LoadFile(path, takeRow);

@@ -46,6 +46,23 @@ QString nowAsText() {
     return text;
 }
 
+// What a row keeps beside its cells, following it through sorts and removals. A row with
+// neither part keeps nothing, so rows that were never checked nor written to cost nothing.
+struct RowRecord {
+    LinkHistory history;
+    OutreachHistory outreach;
+
+    bool operator==(const RowRecord&) const = default;
+};
+
+RowRecord record(const LynxGridModel& rows, int row) {
+    return rows.rowData(row).value<RowRecord>();
+}
+
+void setRecord(LynxGridModel& rows, int row, const RowRecord& kept) {
+    rows.setRowData(row, kept == RowRecord() ? QVariant() : QVariant::fromValue(kept));
+}
+
 } // namespace
 
 ReportModel::ReportModel() : rows_(std::make_unique<ReportRows>()) {
@@ -85,11 +102,13 @@ QStringList ReportModel::ColumnTexts(Column column) const {
 }
 
 ReportItem ReportModel::Item(int row) const {
+    const RowRecord kept = record(*rows_, row);
     return {Text(row, ColStatus),   URL(row),
             Text(row, ColPR),       Text(row, ColPosition),
             Text(row, ColKeyword),  Text(row, ColLinksIn),
             Text(row, ColLinksOut), Text(row, ColScore),
-            LinkedOn(row),          History(row)};
+            LinkedOn(row),          kept.history,
+            kept.outreach};
 }
 
 std::vector<ReportItem> ReportModel::Items() const {
@@ -115,19 +134,28 @@ void ReportModel::SetLinkedOn(int row, const QString& linkedOn) {
 QVariant ReportRows::data(const QModelIndex& index, int role) const {
     if (role != Qt::ToolTipRole || index.column() != ReportModel::ColStatus)
         return LynxGridModel::data(index, role);
-    const QVariant history = rowData(index.row());
-    return history.isValid() ? QVariant(HistoryText(history.value<LinkHistory>())) : QVariant();
+    const QString history = HistoryText(record(*this, index.row()).history);
+    return history.isEmpty() ? QVariant() : QVariant(history);
 }
 
 LinkHistory ReportModel::History(int row) const {
-    return rows_->rowData(row).value<LinkHistory>();
+    return record(*rows_, row).history;
 }
 
 void ReportModel::SetHistory(int row, const LinkHistory& history) {
-    if (history == LinkHistory())
-        rows_->setRowData(row, {});
-    else
-        rows_->setRowData(row, QVariant::fromValue(history));
+    RowRecord kept = record(*rows_, row);
+    kept.history = history;
+    setRecord(*rows_, row, kept);
+}
+
+OutreachHistory ReportModel::Outreach(int row) const {
+    return record(*rows_, row).outreach;
+}
+
+void ReportModel::SetOutreach(int row, const OutreachHistory& outreach) {
+    RowRecord kept = record(*rows_, row);
+    kept.outreach = outreach;
+    setRecord(*rows_, row, kept);
 }
 
 void ReportModel::fillLinkCells(int row, const QString& url) {
@@ -216,5 +244,5 @@ void ReportModel::fillRow(int row, const ReportItem& item) {
     rows_->setText(row, ColScore, item.Score);
     if (!item.LinkedOn.isEmpty())
         rows_->setTag(row, item.LinkedOn);
-    SetHistory(row, item.History);
+    setRecord(*rows_, row, {item.History, item.Outreach});
 }

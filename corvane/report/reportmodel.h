@@ -80,6 +80,10 @@ public:
     // was never checked or does not exist.
     LinkHistory History(int row) const;
     void SetHistory(int row, const LinkHistory& history);
+    // What outreach learnt of the row's partner; an empty history for a row never written
+    // to or that does not exist.
+    OutreachHistory Outreach(int row) const;
+    void SetOutreach(int row, const OutreachHistory& outreach);
 
     // Appends a site a crawler accepted, with its score, no status and no Linked On URL;
     // "link:" in the keyword becomes "Links to: ", and a count of -1 (not counted) shows

@@ -4,6 +4,7 @@
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/windowlook.h"
 #include "corvane/report/linkhistorytext.h"
+#include "corvane/report/outreachtext.h"
 #include "corvane/report/reportmodel.h"
 
 #include <QComboBox>
@@ -87,9 +88,9 @@ void frmEditItem::DoEdit(int EIndex) {
 void frmEditItem::showHistory() {
     while (form_->rowCount() > editedRows_)
         form_->removeRow(editedRows_);
-    auto addLine = [this](const HistoryLine& line) {
+    auto addLine = [this](const HistoryLine& line, const QString& name = u"lblHistory"_s) {
         auto* value = new QLabel(line.value, this);
-        value->setObjectName(u"lblHistory"_s);
+        value->setObjectName(name);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         form_->addRow(line.caption, value);
@@ -100,6 +101,8 @@ void frmEditItem::showHistory() {
         addLine(line);
     if (lines.empty())
         addLine({u"Last checked:"_s, u"never"_s})->setForegroundRole(QPalette::PlaceholderText);
+    for (const HistoryLine& line : DescribeOutreach(report_.Outreach(EditIndex)))
+        addLine(line, u"lblOutreach"_s);
 }
 
 bool frmEditItem::eventFilter(QObject* watched, QEvent* event) {

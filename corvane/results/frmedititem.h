@@ -9,7 +9,7 @@ class QLineEdit;
 class QPlainTextEdit;
 
 // Edits one row of a report: its status and the page of the site that links back. Shows
-// what the link checks learnt of the row, read-only, below them.
+// what the link checks and outreach learnt of the row, read-only, below them.
 class frmEditItem : public QDialog {
     Q_OBJECT
 public:

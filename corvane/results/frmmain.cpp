@@ -166,6 +166,7 @@ void frmMain::createMenus() {
     add(validate, "mnuRevalidateKnown", u"Revalidate Known Links"_s, {},
         &frmMain::RevalidateKnownRequested);
     add(file, "mnuMonitorLinks", u"&Monitor Links..."_s, {}, &frmMain::MonitorLinksRequested);
+    add(file, "mnuDoNotContact", u"Do Not &Contact..."_s, {}, &frmMain::DoNotContactRequested);
     file->addSeparator();
     add(file, "mnuViewSummary", u"&View Report Summary"_s, QKeySequence(u"Ctrl+V"_s),
         [this] { frmSummary(*this, this).exec(); });

@@ -69,6 +69,7 @@ signals:
     void MailTemplateEditorRequested();
     void BuildLinkPagesRequested();
     void MonitorLinksRequested();
+    void DoNotContactRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

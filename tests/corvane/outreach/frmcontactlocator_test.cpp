@@ -87,8 +87,8 @@ protected:
     }
 
     // Shows the window for the start address, which starts the collection.
-    frmContactLocator& open(const QString& start = kStart) {
-        locator_ = std::make_unique<frmContactLocator>(*results_);
+    frmContactLocator& open(const QString& start = kStart, int row = -1) {
+        locator_ = std::make_unique<frmContactLocator>(*results_, row);
         locator_->StartURL = start;
         locator_->show();
         return *locator_;
@@ -480,6 +480,36 @@ TEST_F(ContactLocator, DoubleClickingAnEmailRowStopsTheCollectionAndWritesToTheA
     PumpFor(300ms);
     EXPECT_EQ(requested(web), (QStringList{kStart, kStart + u"two.html"_s}));
     EXPECT_EQ(prompts.Shown().size(), 1u);
+}
+
+TEST_F(ContactLocator, TheRowKeepsTheFirstAddressFoundOrTheOneDoubleClicked) {
+    SimWeb web(scenario(R"({"sites": {"www.shop.example": {"pages": {
+        "/": {"body": "<p><a href=\"mailto:Sales@Shop.example?subject=Links\"> <a href=two.html>"},
+        "/two.html": {"body": "<p><a href=mailto:press@shop.example>x</a>"}}}}})"));
+    web.useAsSystemProxy();
+    results_->AddResult(kStart, 4, 1, u"k"_s, 10, -1);
+    results_->AddResult(kStart + u"two.html"_s, 4, 2, u"k"_s, 10, -1);
+    results_->SetOutreach(1, {.ContactEmail = u"kept@shop.example"_s});
+    results_->MarkSaved();
+    const auto collect = [&](int row) {
+        ScriptedPrompts prompts;
+        prompts.Expect(kComplete, Answer::Ok);
+        open(kStart, row);
+        EXPECT_TRUE(waitForPrompts(prompts, 1));
+    };
+
+    collect(1);
+    EXPECT_EQ(results_->Outreach(1).ContactEmail, u"kept@shop.example"_s) << "had one already";
+    EXPECT_FALSE(results_->Changed);
+    ASSERT_EQ(rows().at(1), (std::pair{u"Email"_s, u"press@shop.example"_s}));
+    WhenModal<frmSendMail> write([](frmSendMail& window) { window.reject(); });
+    doubleClick(1);
+    EXPECT_EQ(results_->Outreach(1).ContactEmail, u"press@shop.example"_s);
+    EXPECT_TRUE(results_->Changed);
+
+    collect(0);
+    EXPECT_EQ(results_->Outreach(0).ContactEmail, u"Sales@Shop.example"_s);
+    EXPECT_EQ(results_->Outreach(1).ContactEmail, u"press@shop.example"_s);
 }
 
 // The results window opens the locator for a row's site: from the menu with the current

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QFormLayout>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSet>
+#include <QTimeZone>
 #include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
@@ -122,6 +124,44 @@ TEST_F(LinkHistoryView, EditItemShowsEachRowsOwnHistoryAndOneLineForARowNeverChe
               (QStringList{u"12/3/26"_s, u"12/9/26"_s, u"never"_s, u"12/9/26, Linked"_s}));
     dialog.DoEdit(2); // c: the lines of b go
     EXPECT_EQ(historyTexts(dialog), QStringList{u"never"_s});
+}
+
+TEST_F(LinkHistoryView, EditItemShowsTheOutreachUnderTheHistoryAndNothingForARowWithout) {
+    loadSample();
+    const QDateTime first(QDate(2026, 12, 1), QTime(9, 30), QTimeZone::utc());
+    const QDateTime followUp(QDate(2026, 12, 8), QTime(9, 30), QTimeZone::utc());
+    window_->SetOutreach(0, {u"info@a.example"_s,
+                             {{first, u"first.txt"_s, u"<1@mine.example>"_s, 0},
+                              {followUp, u"nudge.txt"_s, u"<2@mine.example>"_s, 1}},
+                             QDate(2026, 12, 10),
+                             u"550 5.1.1 user unknown"_s});
+    frmEditItem dialog(*window_);
+    dialog.DoEdit(0); // a
+    const auto lines = [&dialog] {
+        // Caption and value of every line under the editable ones, top down.
+        QStringList shown;
+        const auto* form = dialog.findChild<QFormLayout*>();
+        for (int r = 3; r < form->rowCount(); ++r)
+            shown
+                << static_cast<QLabel*>(form->itemAt(r, QFormLayout::LabelRole)->widget())->text() +
+                       u' ' +
+                       static_cast<QLabel*>(form->itemAt(r, QFormLayout::FieldRole)->widget())
+                           ->text();
+        return shown;
+    };
+    const auto when = [](const QDateTime& sent) {
+        return QLocale().toString(sent.toLocalTime(), QLocale::ShortFormat);
+    };
+    EXPECT_EQ(lines(),
+              (QStringList{u"First seen: 12/1/26"_s, u"Last seen: 12/3/26"_s, u"Lost on: 12/5/26"_s,
+                           u"Last checked: 12/9/26, Could not be checked"_s,
+                           u"Reason: Connection refused"_s, u"Contact: info@a.example"_s,
+                           u"Mail sent: "_s + when(first) + u", first.txt, first message"_s,
+                           u"Mail sent: "_s + when(followUp) + u", nudge.txt, follow-up 1"_s,
+                           u"Replied on: 12/10/26"_s, u"Bounced: 550 5.1.1 user unknown"_s}));
+    dialog.DoEdit(2); // c: never checked nor written to
+    EXPECT_EQ(lines(), QStringList{u"Last checked: never"_s});
+    EXPECT_TRUE(dialog.findChildren<QLabel*>(u"lblOutreach"_s).isEmpty());
 }
 
 TEST_F(LinkHistoryView, TheStatusCellOfACheckedRowTellsItsHistory) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <QSignalSpy>
+#include <QTimeZone>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -147,6 +148,8 @@ TEST(ReportModelTest, AReportFromItsFileReplacesEverythingAndIsGivenBackTheSame)
                                 .LastChecked = QDate(2026, 12, 1),
                                 .LastOutcome = LinkHistory::Outcome::Linked,
                                 .Changes = {{QDate(2026, 11, 2), true}}};
+    content.Items[1].Outreach = {.ContactEmail = u"info@b.example"_s,
+                                 .RepliedOn = QDate(2026, 12, 4)};
     ReportModel report;
     report.AddResult(u"http://old.example/"_s, 1, 1, u"old"_s, 1, 1);
     report.MarkChanged();
@@ -172,7 +175,7 @@ TEST(ReportModelTest, AReportFromItsFileReplacesEverythingAndIsGivenBackTheSame)
     EXPECT_EQ(report.Item(7), ReportItem{}); // no such row
 }
 
-TEST(ReportModelTest, AHistoryStaysWithItsRowWhenRowsAreSortedOrRemoved) {
+TEST(ReportModelTest, HistoriesStayWithTheirRowWhenRowsAreSortedOrRemoved) {
     ReportModel report;
     for (const int rank : {3, 9, 5})
         report.AddResult(u"http://r%1.example/"_s.arg(rank), rank, 1, u"k"_s, 1, 1);
@@ -181,19 +184,44 @@ TEST(ReportModelTest, AHistoryStaysWithItsRowWhenRowsAreSortedOrRemoved) {
                            .LastOutcome = LinkHistory::Outcome::NotChecked,
                            .LastReason = u"r%1.example: Connection refused"_s.arg(rank)};
     };
+    auto outreachOf = [](int rank) {
+        return OutreachHistory{
+            .ContactEmail = u"info@r%1.example"_s.arg(rank),
+            .Sent = {{QDateTime(QDate(2026, 12, rank), QTime(9, 0), QTimeZone::utc()), u"t.txt"_s,
+                      u"<%1@mine.example>"_s.arg(rank), 0}}};
+    };
     report.SetHistory(0, historyOf(3));
     report.SetHistory(1, historyOf(9));
+    report.SetOutreach(1, outreachOf(9));
+    report.SetOutreach(2, outreachOf(5));
 
     report.SortBy(ReportModel::ColPR, Qt::DescendingOrder); // 9, 5, 3
     EXPECT_EQ(report.History(0), historyOf(9));
+    EXPECT_EQ(report.Outreach(0), outreachOf(9));
     EXPECT_EQ(report.History(1), LinkHistory{});
+    EXPECT_EQ(report.Outreach(1), outreachOf(5));
     EXPECT_EQ(report.History(2), historyOf(3));
+    EXPECT_EQ(report.Outreach(2), OutreachHistory{});
+    // The Status cell's tooltip tells the link history, and nothing for a row without one.
+    const QModelIndex status = report.Rows().index(1, ReportModel::ColStatus);
+    EXPECT_FALSE(report.Rows().data(status, Qt::ToolTipRole).isValid());
+    EXPECT_TRUE(report.Rows()
+                    .data(status.siblingAtRow(2), Qt::ToolTipRole)
+                    .toString()
+                    .contains(u"Connection refused"_s));
 
     report.RemoveRows({0});
+    EXPECT_EQ(report.Item(0).Outreach, outreachOf(5));
     EXPECT_EQ(report.Item(1).History, historyOf(3));
+    // Clearing one part keeps the other.
+    report.SetHistory(0, historyOf(4));
+    report.SetOutreach(0, {});
+    EXPECT_EQ(report.History(0), historyOf(4));
+    EXPECT_EQ(report.Outreach(0), OutreachHistory{});
     report.SetHistory(1, {});
     EXPECT_EQ(report.History(1), LinkHistory{});
     EXPECT_EQ(report.History(5), LinkHistory{}); // no such row
+    EXPECT_EQ(report.Outreach(5), OutreachHistory{});
 }
 
 } // namespace
