@@ -2,6 +2,7 @@
 
 #include "smtpserver.h"
 
+#include <csignal>
 #include <grp.h>
 #include <pwd.h>
 #include <QCoreApplication>
@@ -79,6 +80,8 @@ ImapTestServer::ImapTestServer(const Options& options) {
     if (dovecot.isEmpty())
         fail(u"dovecot is not installed (Debian package dovecot-imapd)"_s);
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    // Dovecot and the processes it starts form a group of their own, ended together.
+    process_.setChildProcessModifier([] { setpgid(0, 0); });
     process_.start(dovecot, {u"-F"_s, u"-c"_s, folder_.filePath(u"dovecot.conf"_s)});
     if (!process_.waitForStarted(kStartTimeoutMs))
         fail(u"cannot run "_s + dovecot);
@@ -87,12 +90,11 @@ ImapTestServer::ImapTestServer(const Options& options) {
 }
 
 ImapTestServer::~ImapTestServer() {
-    // The master process ends its login and mail processes before it exits.
-    process_.terminate();
-    if (!process_.waitForFinished(kExitTimeoutMs)) {
-        process_.kill();
-        process_.waitForFinished(kExitTimeoutMs);
-    }
+    // Dovecot's own shutdown waits seconds for its processes; its scratch folder goes away
+    // with this object, so the whole group is ended at once.
+    if (process_.state() != QProcess::NotRunning)
+        ::kill(-pid_t(process_.processId()), SIGKILL);
+    process_.waitForFinished(kExitTimeoutMs);
 }
 
 void ImapTestServer::writeConfiguration(const Options& options) {
@@ -130,6 +132,7 @@ void ImapTestServer::writeConfiguration(const Options& options) {
         u"state_dir = %1/state\n"
         u"log_path = %1/dovecot.log\n"
         u"protocols = imap\n"
+        u"auth_failure_delay = 0\n"
         u"listen = 127.0.0.1\n"
         u"default_internal_user = %2\n"
         u"default_internal_group = %3\n"
@@ -193,7 +196,7 @@ QString ImapTestServer::Log() const {
 
 void ImapTestServer::fail(const QString& why) {
     if (process_.state() != QProcess::NotRunning) {
-        process_.kill();
+        ::kill(-pid_t(process_.processId()), SIGKILL);
         process_.waitForFinished(kExitTimeoutMs);
     }
     const QString said = QString::fromUtf8(process_.readAll()) + Log();
