@@ -1,5 +1,6 @@
 #include "corvane/platform/imapclient.h"
 
+#include "corvane/platform/imapresponse.h"
 #include "corvane/platform/readableexcerpt.h"
 
 #include <algorithm>
@@ -73,30 +74,6 @@ struct Response {
     bool ok() const { return status.startsWith("OK"); }
 };
 
-// The length of one logical response line at `from` (its literals included, its CR LF
-// too), or nothing when it is not all there yet.
-std::optional<qsizetype> LineLength(const QByteArray& buffer, qsizetype from) {
-    qsizetype at = from;
-    for (;;) {
-        const qsizetype end = buffer.indexOf("\r\n", at);
-        if (end < 0)
-            return std::nullopt;
-        // "... {123}" at the end of a line: 123 bytes follow, then the line goes on.
-        if (end > at && buffer.at(end - 1) == '}') {
-            const qsizetype open = buffer.lastIndexOf('{', end);
-            bool number = false;
-            const qlonglong size = buffer.mid(open + 1, end - open - 2).toLongLong(&number);
-            if (open >= at && number && size >= 0) {
-                at = end + 2 + size;
-                if (at > buffer.size())
-                    return std::nullopt;
-                continue;
-            }
-        }
-        return end + 2 - from;
-    }
-}
-
 // A logged-in connection: commands go out and their responses are read whole.
 class Session {
 public:
@@ -112,7 +89,7 @@ public:
             return std::nullopt;
         Response response;
         for (;;) {
-            while (const std::optional<qsizetype> length = LineLength(buffer_, read_)) {
+            while (const std::optional<qsizetype> length = ImapLineLength(buffer_, read_)) {
                 const QByteArray line = buffer_.mid(read_, *length);
                 read_ += *length;
                 if (line.startsWith(tag + ' ')) {
@@ -194,110 +171,6 @@ private:
     QByteArray buffer_;
     qsizetype read_ = 0;
     QString error_;
-};
-
-// Reads the FETCH responses of `data`: for each, its UID and the first BODY[...] value.
-class FetchParser {
-public:
-    explicit FetchParser(const QByteArray& data) : data_(data) {}
-
-    std::map<quint32, QByteArray> Parse() {
-        std::map<quint32, QByteArray> found;
-        while (at_ < data_.size()) {
-            const qsizetype end = LineLength(data_, at_).value_or(data_.size() - at_) + at_;
-            if (fetchStart()) {
-                quint32 uid = 0;
-                QByteArray body;
-                while (at_ < end && peek() != ')') {
-                    const QByteArray key = atom();
-                    skipSpace();
-                    if (key == "UID")
-                        uid = atom().toUInt();
-                    else if (key.startsWith("BODY["))
-                        body = value();
-                    else
-                        value();
-                    skipSpace();
-                }
-                if (uid != 0)
-                    found[uid] = body;
-            }
-            at_ = end;
-        }
-        return found;
-    }
-
-private:
-    char peek() const { return at_ < data_.size() ? data_.at(at_) : '\0'; }
-    void skipSpace() {
-        while (peek() == ' ')
-            ++at_;
-    }
-
-    // "* 12 FETCH (", leaving the position after the parenthesis.
-    bool fetchStart() {
-        if (!QByteArrayView(data_).sliced(at_).startsWith("* "))
-            return false;
-        const qsizetype space = data_.indexOf(' ', at_ + 2);
-        if (space < 0 || data_.mid(space, 8).toUpper() != " FETCH (")
-            return false;
-        at_ = space + 8;
-        return true;
-    }
-
-    // A name, with a bracketed section spelled as one ("BODY[HEADER.FIELDS (A B)]<0>").
-    QByteArray atom() {
-        const qsizetype start = at_;
-        int depth = 0;
-        while (at_ < data_.size()) {
-            const char c = data_.at(at_);
-            if (c == '[')
-                ++depth;
-            else if (c == ']')
-                --depth;
-            else if (depth == 0 && (c == ' ' || c == ')' || c == '(' || c == '\r'))
-                break;
-            ++at_;
-        }
-        return data_.mid(start, at_ - start).toUpper();
-    }
-
-    // A number or atom, NIL, "quoted", {n} literal or parenthesised list.
-    QByteArray value() {
-        const char c = peek();
-        if (c == '{') {
-            const qsizetype close = data_.indexOf('}', at_);
-            const qsizetype size = data_.mid(at_ + 1, close - at_ - 1).toLongLong();
-            const qsizetype start = close + 3; // after "}\r\n"
-            at_ = std::min(start + size, data_.size());
-            return data_.mid(start, size);
-        }
-        if (c == '"') {
-            QByteArray text;
-            for (++at_; at_ < data_.size() && data_.at(at_) != '"'; ++at_) {
-                if (data_.at(at_) == '\\')
-                    ++at_;
-                text += peek();
-            }
-            ++at_;
-            return text;
-        }
-        if (c == '(') {
-            ++at_;
-            skipSpace();
-            while (at_ < data_.size() && peek() != ')') {
-                value();
-                skipSpace();
-            }
-            ++at_;
-            return {};
-        }
-        const QByteArray word = atom();
-        return word == "NIL" ? QByteArray() : word;
-    }
-
-    const QByteArray& data_;
-    qsizetype at_ = 0;
 };
 
 // "UIDVALIDITY 123" in the response to EXAMINE.
@@ -382,7 +255,7 @@ ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
         return {.error = failed(headers, u"list the messages"_s)};
 
     std::vector<quint32> wanted;
-    for (auto& [uid, header] : FetchParser(headers->data).Parse()) {
+    for (auto& [uid, header] : ParseFetchResponses(headers->data)) {
         // "n:*" names the newest message even when it is older than n.
         if (uid <= after)
             continue;
@@ -400,7 +273,7 @@ ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
                         QByteArray::number(kLongestText) + ">)");
         if (!text || !text->ok())
             return {.error = failed(text, u"send a message"_s)};
-        texts.merge(FetchParser(text->data).Parse());
+        texts.merge(ParseFetchResponses(text->data));
         from = to;
     }
     for (FetchedMail& mail : read.mails)
