@@ -1,6 +1,7 @@
 #include "corvane/outreach/frmmailconfig.h"
 
 #include "corvane/app/appsettings.h"
+#include "corvane/app/imapsettings.h"
 #include "corvane/app/modmain.h"
 #include "corvane/outreach/frmeditmails.h"
 #include "corvane/outreach/messagetemplate.h"
@@ -68,6 +69,11 @@ frmMailConfig::frmMailConfig(ReportModel& report, QWidget* parent)
     lblCertificate_->setObjectName(u"lblCertificate"_s);
     lblCertificate_->setWordWrap(true);
     lblCertificate_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    txtIMAPServer_ = TextBox(u"txtIMAPServer"_s, 255, frame);
+    txtIMAPPort_ = TextBox(u"txtIMAPPort"_s, 5, frame);
+    txtIMAPUser_ = TextBox(u"txtIMAPUser"_s, 255, frame);
+    txtIMAPPassword_ = TextBox(u"txtIMAPPassword"_s, 255, frame);
+    txtIMAPPassword_->setEchoMode(QLineEdit::Password);
     cmbTemplates_ = new QComboBox(frame);
     cmbTemplates_->setObjectName(u"cmbTemplates"_s);
     cmbTemplates_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -115,6 +121,21 @@ frmMailConfig::frmMailConfig(ReportModel& report, QWidget* parent)
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
+    // Where replies arrive, read over TLS only (993, or STARTTLS on another port).
+    auto* mailbox = new QGridLayout;
+    mailbox->addWidget(Caption(u"IMAP Server"_s, u"lblIMAPServer"_s, txtIMAPServer_, frame), 0, 0);
+    mailbox->addWidget(txtIMAPServer_, 0, 1);
+    mailbox->addWidget(Caption(u"IMAP Port (993: TLS)"_s, u"lblIMAPPort"_s, txtIMAPPort_, frame), 1,
+                       0);
+    mailbox->addWidget(txtIMAPPort_, 1, 1);
+    mailbox->addWidget(Caption(u"IMAP User"_s, u"lblIMAPUser"_s, txtIMAPUser_, frame), 0, 2);
+    mailbox->addWidget(txtIMAPUser_, 0, 3);
+    mailbox->addWidget(Caption(u"IMAP Password"_s, u"lblIMAPPassword"_s, txtIMAPPassword_, frame),
+                       1, 2);
+    mailbox->addWidget(txtIMAPPassword_, 1, 3);
+    mailbox->setColumnStretch(1, 1);
+    mailbox->setColumnStretch(3, 1);
+
     auto* preview = new QHBoxLayout;
     preview->addWidget(Caption(u"Subject:"_s, u"Label8"_s, txtSubject_, frame));
     preview->addWidget(txtSubject_);
@@ -129,6 +150,8 @@ frmMailConfig::frmMailConfig(ReportModel& report, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(HeaderBand(u" Mailing Options"_s, u"Label1"_s, frame));
     layout->addLayout(fields);
+    layout->addWidget(HeaderBand(u" Reading Replies (IMAP)"_s, u"lblIMAPBand"_s, frame));
+    layout->addLayout(mailbox);
     layout->addWidget(HeaderBand(u" Message Template Preview"_s, u"Label6"_s, frame));
     layout->addLayout(preview);
     layout->addWidget(rtbEmail_);
@@ -149,6 +172,11 @@ frmMailConfig::frmMailConfig(ReportModel& report, QWidget* parent)
         accepted.IsFor(report.SMTPServer))
         certificate_ = accepted;
     chkSelfSigned_->setChecked(!certificate_.server.isEmpty());
+    const ImapSettings imap = ImapSettings::Load();
+    txtIMAPServer_->setText(imap.server);
+    txtIMAPPort_->setText(QString::number(imap.port));
+    txtIMAPUser_->setText(imap.user);
+    txtIMAPPassword_->setText(imap.password);
     showCertificate();
     PopulateTemplates(*cmbTemplates_, report.EmailTemplateFile);
     templateChosen(cmbTemplates_->currentIndex());
@@ -246,9 +274,31 @@ void frmMailConfig::templateChosen(int index) {
     rtbEmail_->setPlainText(chosen.Body);
 }
 
+bool frmMailConfig::validateMailbox() {
+    if (txtIMAPServer_->text().trimmed().isEmpty() ||
+        ValidateField(txtIMAPPort_->text(), true, NumberField, 0, 0, 1, 65535))
+        return true;
+    messageboxes::Show(this, {u"A numeric IMAP Port (standard is 993) is required to read "
+                              u"replies!"_s,
+                              u"Data Required!"_s, Icon::Critical});
+    txtIMAPPort_->setFocus();
+    return false;
+}
+
+void frmMailConfig::saveMailbox() {
+    const ImapSettings imap{txtIMAPServer_->text().trimmed(),
+                            TextToInteger(txtIMAPPort_->text()).value_or(993), txtIMAPUser_->text(),
+                            txtIMAPPassword_->text()};
+    if (!imap.Save())
+        messageboxes::Show(this, {u"The IMAP password could not be stored in the keyring or the "
+                                  u"secrets file; enter it again next time."_s,
+                                  u"Password Not Saved"_s, Icon::Exclamation});
+}
+
 void frmMailConfig::saveProject() {
-    if (!ValidateMailSettings())
+    if (!ValidateMailSettings() || !validateMailbox())
         return;
+    saveMailbox();
     report_.EmailFromAddress = txtEmailAddress_->text();
     report_.EmailFromName = txtEmailName_->text();
     report_.SMTPPort = TextToInteger(txtSMTPPort_->text()).value_or(0);

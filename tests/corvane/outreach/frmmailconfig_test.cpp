@@ -3,10 +3,12 @@
 // server), Save Changes into the report and Make Default into the settings; and the
 // results window's mail menu items.
 #include "corvane/app/appsettings.h"
+#include "corvane/app/imapsettings.h"
 #include "corvane/outreach/frmeditmails.h"
 #include "corvane/outreach/frmmailconfig.h"
 #include "corvane/outreach/mailserver.h"
 #include "corvane/outreach/outreach.h"
+#include "corvane/platform/secretstore.h"
 #include "corvane/results/frmmain.h"
 #include "outreachtest.h"
 #include "qtprinters.h"
@@ -214,6 +216,43 @@ TEST_F(MailConfig, SaveChangesStoresIntoTheReport) {
     box(*again, u"txtEmailName"_s)->setText(u"Someone Else"_s);
     click(*again, u"cmdCancel"_s);
     EXPECT_EQ(results_.EmailFromName, u"Bob Jones"_s);
+}
+
+TEST_F(MailConfig, SaveChangesKeepsTheMailboxWithItsPasswordOutOfTheSettingsFile) {
+    ImapSettings{}.Save();
+    auto window = open();
+    EXPECT_EQ(box(*window, u"txtIMAPServer"_s)->text(), QString());
+    EXPECT_EQ(box(*window, u"txtIMAPPort"_s)->text(), u"993"_s);
+    EXPECT_EQ(box(*window, u"txtIMAPPassword"_s)->echoMode(), QLineEdit::Password);
+    box(*window, u"txtIMAPServer"_s)->setText(u" imap.mine.example "_s);
+    box(*window, u"txtIMAPPort"_s)->setText(u"x143"_s);
+    box(*window, u"txtIMAPUser"_s)->setText(u"ann@mine.example"_s);
+    box(*window, u"txtIMAPPassword"_s)->setText(u"imap-pw-0815"_s);
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect({u"A numeric IMAP Port (standard is 993) is required to read replies!"_s,
+                        u"Data Required!"_s, Icon::Critical},
+                       Answer::Ok);
+        click(*window, u"cmdSaveProject"_s);
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ImapSettings::Load(), ImapSettings{});
+
+    box(*window, u"txtIMAPPort"_s)->setText(u"143"_s);
+    click(*window, u"cmdSaveProject"_s);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(ImapSettings::Load(), (ImapSettings{u"imap.mine.example"_s, 143,
+                                                  u"ann@mine.example"_s, u"imap-pw-0815"_s}));
+    EXPECT_EQ(secretstore::Read(u"IMAPPassword"_s), u"imap-pw-0815"_s);
+    QFile file(SettingsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("IMAPServer=imap.mine.example")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("imap-pw-0815")) << saved.toStdString();
+
+    auto again = open();
+    EXPECT_EQ(box(*again, u"txtIMAPPort"_s)->text(), u"143"_s);
+    EXPECT_EQ(box(*again, u"txtIMAPPassword"_s)->text(), u"imap-pw-0815"_s);
 }
 
 TEST_F(MailConfig, MakeDefaultAsksThenSavesTheDefaultsAndStaysOpen) {
