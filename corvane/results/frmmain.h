@@ -69,6 +69,10 @@ signals:
     void MailTemplateEditorRequested();
     void BuildLinkPagesRequested();
     void MonitorLinksRequested();
+    // Item > Write to Selected: a campaign to the selected rows.
+    void WriteToSelectedRequested();
+    // A report was read from its file into the window.
+    void ReportLoaded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
