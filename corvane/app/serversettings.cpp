@@ -16,6 +16,9 @@ const QString kFingerprintKey = u"SMTPSelfSignedFingerprint"_s;
 const QString kPublicKeyKey = u"SMTPSelfSignedPublicKey"_s;
 const QString kTimeoutKey = u"SMTPTimeoutSeconds"_s;
 const QString kPlainFtpKey = u"FTPPlainServers"_s;
+const QString kPerHourKey = u"CampaignMessagesPerHour"_s;
+constexpr int kDefaultPerHour = 30;
+constexpr int kMaxPerHour = 3600;
 
 } // namespace
 
@@ -56,4 +59,16 @@ QStringList PlainFtpServers() {
 
 void SavePlainFtpServers(const QStringList& servers) {
     OpenSettings()->setValue(kPlainFtpKey, servers);
+}
+
+int CampaignMessagesPerHour() {
+    bool ok = false;
+    const int perHour = OpenSettings()->value(kPerHourKey).toString().toInt(&ok);
+    if (!ok || perHour < 0 || perHour > kMaxPerHour)
+        return kDefaultPerHour;
+    return perHour;
+}
+
+void SaveCampaignMessagesPerHour(int perHour) {
+    OpenSettings()->setValue(kPerHourKey, QString::number(perHour));
 }

@@ -29,3 +29,8 @@ int SMTPTimeoutSeconds();
 // FTPPlainServers: the FTP servers the user allowed to take the password without TLS.
 QStringList PlainFtpServers();
 void SavePlainFtpServers(const QStringList& servers);
+
+// CampaignMessagesPerHour: the most messages a campaign sends in an hour; 0 for no limit
+// (a server of the user's own). 30 when absent or not a number from 0 to 3600.
+int CampaignMessagesPerHour();
+void SaveCampaignMessagesPerHour(int perHour);

@@ -151,7 +151,8 @@ void frmSendMail::templateChosen(int index) {
         return;
     const MessageTemplate chosen = MessageTemplate::Read(cmbTemplates_->itemData(index).toString());
     const TemplateValues values =
-        TemplateValues::At(QDateTime::currentDateTime(), report_, ToAddress, report_.URL(row_));
+        TemplateValues::At(QDateTime::currentDateTime(), report_, ToAddress, report_.URL(row_),
+                           report_.Text(row_, ReportModel::ColKeyword));
     txtSubject_->setText(FillTemplate(chosen.Subject, values));
     rtbEmail_->setPlainText(FillTemplate(chosen.Body, values));
     emptyFields_ = EmptyTemplateFields(chosen.Subject + u'\n' + chosen.Body, values);

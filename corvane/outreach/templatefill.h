@@ -16,13 +16,17 @@ struct TemplateValues {
     QString MyURL;         // the report's linkback URL
     QString ProspectEmail; // the recipient
     QString ProspectURL;   // the prospect's site (its row's URL)
+    QString Keyword;       // the row's keyword, without the "Links to: " of a link search
+    QString ProspectSite;  // the host name of the prospect's site: "www.them.example"
 
     static TemplateValues At(const QDateTime& now, const ReportProperties& report,
-                             const QString& prospectEmail, const QString& prospectURL);
+                             const QString& prospectEmail, const QString& prospectURL,
+                             const QString& keyword);
 };
 
-// The variables in the order they are replaced: "<<CURRENTDATE>>" first, "<<PROSPECTURL>>"
-// last.
+// The variables in the order they are replaced: "<<CURRENTDATE>>" first, then
+// "<<CURRENTTIME>>", "<<DATETIME>>", "<<FROMEMAILADDRESS>>", "<<FROMEMAILNAME>>", "<<MYURL>>",
+// "<<PROSPECTEMAIL>>", "<<PROSPECTURL>>", "<<KEYWORD>>" and "<<PROSPECTSITE>>" last.
 const QStringList& TemplateVariables();
 
 // text with every variable replaced, one variable after another in their order, each on

@@ -122,6 +122,25 @@ struct Conversation {
     bool smtpUtf8Missing = false;
 };
 
+// "<left@right>" of printable ASCII without spaces or further angle brackets.
+bool IsMessageId(const QString& id) {
+    if (id.size() < 5 || !id.startsWith(u'<') || !id.endsWith(u'>') || !IsPlainAscii(id))
+        return false;
+    const QString inner = id.mid(1, id.size() - 2);
+    const qsizetype at = inner.indexOf(u'@');
+    return at > 0 && at < inner.size() - 1 && !inner.contains(u' ') && !inner.contains(u'<') &&
+           !inner.contains(u'>');
+}
+
+// A header with one Message-ID after another, folded so that each line stays short.
+QByteArray MessageIdHeader(const char* name, const QStringList& ids) {
+    QByteArray header = name;
+    header += ':';
+    for (const QString& id : ids)
+        header += (&id == &ids.front() ? " " : "\r\n ") + id.toLatin1();
+    return header + "\r\n";
+}
+
 bool IsSmtpUtf8Line(const QByteArray& line) {
     // "250-SMTPUTF8" or "250 SMTPUTF8", possibly followed by parameters.
     const QByteArray keyword = line.mid(4).trimmed().toUpper();
@@ -374,6 +393,18 @@ ComposedMail ComposeMail(const MailMessage& message, const QDateTime& now) {
         if (address.NeedsSmtpUtf8() && mail.needsSmtpUtf8.isEmpty())
             mail.needsSmtpUtf8 = u"%1 “%2”"_s.arg(role, address.Text());
     }
+    const std::pair<QString, QStringList> threadIds[] = {
+        {u"Message-ID"_s,
+         message.messageId.isEmpty() ? QStringList{} : QStringList{message.messageId}},
+        {u"In-Reply-To"_s,
+         message.inReplyTo.isEmpty() ? QStringList{} : QStringList{message.inReplyTo}},
+        {u"References"_s, message.references},
+    };
+    for (const auto& [field, ids] : threadIds)
+        for (const QString& id : ids)
+            if (!IsMessageId(id))
+                return {.error = u"The %1 “%2” is not one message identifier (<…@…>)."_s.arg(
+                            field, ReadableExcerpt(id, 200))};
     const MailAddress& sender = addresses[0].second;
     const QByteArray from = sender.Text().toUtf8();
     const QByteArray to = addresses[1].second.Text().toUtf8();
@@ -382,14 +413,20 @@ ComposedMail ComposeMail(const MailMessage& message, const QDateTime& now) {
 
     QByteArray& text = mail.text;
     text += "Date: " + now.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-    text += "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '@' +
-            sender.Domain().toLatin1() + ">\r\n";
+    text +=
+        "Message-ID: " +
+        (message.messageId.isEmpty() ? NewMessageId(sender.Text()) : message.messageId).toLatin1() +
+        "\r\n";
     text +=
         "From: " +
         (message.fromName.trimmed().isEmpty() ? from
                                               : DisplayName(message.fromName) + " <" + from + '>') +
         "\r\n";
     text += "To: <" + to + ">\r\n";
+    if (!message.inReplyTo.isEmpty())
+        text += MessageIdHeader("In-Reply-To", {message.inReplyTo});
+    if (!message.references.isEmpty())
+        text += MessageIdHeader("References", message.references);
     text += "Subject: " + HeaderText(message.subject) + "\r\n";
     text += "MIME-Version: 1.0\r\n";
     text += "Content-Type: text/plain; charset=UTF-8\r\n";
@@ -397,6 +434,11 @@ ComposedMail ComposeMail(const MailMessage& message, const QDateTime& now) {
     text += "\r\n";
     text += QuotedPrintable(message.body);
     return mail;
+}
+
+QString NewMessageId(const QString& senderAddress) {
+    const QString domain = MailAddress::Parse(senderAddress, {}).Domain();
+    return u'<' + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'@' + domain + u'>';
 }
 
 void SmtpCancel::Cancel() {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // Where and how mail is sent: the server, its port (465 means TLS from the first byte,
 // any other port upgrades with STARTTLS whenever the server offers it), the login (sent
@@ -26,21 +27,30 @@ struct SmtpServer {
     std::chrono::milliseconds totalTimeout = std::chrono::seconds(180);
 };
 
-// One plain-text message.
+// One plain-text message. The thread fields are Message-IDs with their angle brackets
+// ("<...@...>"); an empty messageId has one made up when the message is composed.
 struct MailMessage {
     QString fromName;
     QString fromAddress;
     QString toAddress;
     QString subject;
     QString body;
+    QString messageId = {};
+    QString inReplyTo = {};      // a follow-up: the message it answers
+    QStringList references = {}; // a follow-up: every earlier message of its thread, oldest first
 };
 
+// A new Message-ID for mail from this sender address: "<" a random UUID "@" the address's
+// domain ">".
+QString NewMessageId(const QString& senderAddress);
+
 // The message as it goes over the wire (RFC 5322 with MIME): Date, Message-ID, From with
-// the sender name, To, Subject (encoded words when it is not plain ASCII), a UTF-8
-// text/plain body in quoted-printable, CR LF line ends; and its envelope. The sender and
-// the recipient must each be exactly one address (see MailAddress); their domains go out
+// the sender name, To, In-Reply-To and References when given, Subject (encoded words when it is not
+// plain ASCII), a UTF-8 text/plain body in quoted-printable, CR LF line ends; and its envelope. The
+// sender and the recipient must each be exactly one address (see MailAddress); their domains go out
 // in ASCII. error names the field when a header value holds a line break or an address is
-// not one address (nothing is composed then).
+// not one address, or a Message-ID is not one "<...@...>" of printable ASCII (nothing is
+// composed then).
 struct ComposedMail {
     QByteArray text = {};
     QString error = {};

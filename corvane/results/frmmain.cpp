@@ -211,6 +211,8 @@ void frmMain::createMenus() {
         [this] { emit ContactSearchRequested(grdResults_->Row()); });
     add(item, "mnuLinkToMySite", u"Search for Link to &My Site"_s, QKeySequence(u"Ctrl+M"_s),
         [this] { emit LinkSearchRequested(grdResults_->Row()); });
+    add(item, "mnuWriteToSelected", u"&Write to Selected..."_s, {},
+        &frmMain::WriteToSelectedRequested);
     item->addSeparator();
     add(item, "mnuEditItem", u"Edit Item"_s, QKeySequence(u"Ctrl+N"_s),
         [this] { editItem(grdResults_->Row()); });
@@ -270,6 +272,7 @@ bool frmMain::LoadReport(QString& FileName) {
     grdResults_->SetRedraw(true);
     FinishCollecting();
     setCaption();
+    emit ReportLoaded();
     return true;
 }
 

@@ -70,6 +70,10 @@ signals:
     void BuildLinkPagesRequested();
     void MonitorLinksRequested();
     void DoNotContactRequested();
+    // Item > Write to Selected: a campaign to the selected rows.
+    void WriteToSelectedRequested();
+    // A report was read from its file into the window.
+    void ReportLoaded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,7 @@ Every event goes as one JSON object per line to the --log file:
   {"event": "auth", "login": ..., "success": ..., "tls": ...}
   {"event": "message", "mail_from": ..., "rcpt_tos": [...], "tls": ..., "login": ...,
    "subject": ..., "from": ..., "from_name": ..., "to": ..., "date": ..., "message_id": ...,
+   "in_reply_to": ..., "references": [...],
    "content_type": ..., "charset": ..., "body": ..., "raw": ...}
   (subject, sender name and body decoded as a mail reader decodes them)
 
@@ -84,6 +85,8 @@ def main():
                 "to": str(parsed["to"]),
                 "date": str(parsed["date"]),
                 "message_id": str(parsed["message-id"]),
+                "in_reply_to": str(parsed["in-reply-to"] or ""),
+                "references": str(parsed["references"] or "").split(),
                 "content_type": parsed.get_content_type(),
                 "charset": parsed.get_content_charset(),
                 "body": parsed.get_content(),

@@ -92,7 +92,8 @@ TEST_F(TemplateEditor, StartsEmptyWithTheVariablesToChooseFrom) {
     EXPECT_EQ(entries,
               (QStringList{u"Select From List..."_s, u"<<CURRENTDATE>>"_s, u"<<CURRENTTIME>>"_s,
                            u"<<DATETIME>>"_s, u"<<FROMEMAILADDRESS>>"_s, u"<<FROMEMAILNAME>>"_s,
-                           u"<<MYURL>>"_s, u"<<PROSPECTEMAIL>>"_s, u"<<PROSPECTURL>>"_s}));
+                           u"<<MYURL>>"_s, u"<<PROSPECTEMAIL>>"_s, u"<<PROSPECTURL>>"_s,
+                           u"<<KEYWORD>>"_s, u"<<PROSPECTSITE>>"_s}));
     EXPECT_EQ(variables_->currentIndex(), 0);
     const std::pair<const char*, QString> items[] = {{"mnuNew", u"&New Message Template"_s},
                                                      {"mnuSave", u"&Save Message"_s},

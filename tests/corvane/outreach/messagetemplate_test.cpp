@@ -110,7 +110,9 @@ TemplateValues Values() {
             u"Ann Smith"_s,
             u"http://www.mine.example/"_s,
             u"you@them.example"_s,
-            u"http://www.them.example/"_s};
+            u"http://www.them.example/"_s,
+            u"blue widgets"_s,
+            u"www.them.example"_s};
 }
 
 TEST(FillTemplate, ReplacesEachVariableExactlyInOrder) {
@@ -123,13 +125,15 @@ TEST(FillTemplate, ReplacesEachVariableExactlyInOrder) {
         {u"<<MYURL>>"_s, u"http://www.mine.example/"_s},
         {u"<<PROSPECTEMAIL>>"_s, u"you@them.example"_s},
         {u"<<PROSPECTURL>>"_s, u"http://www.them.example/"_s},
+        {u"<<KEYWORD>>"_s, u"blue widgets"_s},
+        {u"<<PROSPECTSITE>>"_s, u"www.them.example"_s},
         {u"a <<MYURL>> b <<MYURL>>"_s, u"a http://www.mine.example/ b http://www.mine.example/"_s},
         {u"<<myurl>> <<MyUrl>> <<MYURL>"_s, u"<<myurl>> <<MyUrl>> <<MYURL>"_s},
         {u"no variables"_s, u"no variables"_s},
     };
     for (const auto& [text, filled] : cases)
         EXPECT_EQ(FillTemplate(text, Values()), filled) << text.toStdString();
-    EXPECT_EQ(TemplateVariables().size(), 8);
+    EXPECT_EQ(TemplateVariables().size(), 10);
 }
 
 TEST(FillTemplate, AValueHoldingALaterVariableIsReplacedAgainAndAnEmptyValueRemoves) {
@@ -148,8 +152,9 @@ TEST(TemplateValues, TakeTheReportTheProspectAndTheSystemsFormats) {
     report.EmailFromName = u"Ann"_s;
     report.LinkBackURL = u"http://www.mine.example/"_s;
     const QDateTime now(QDate(2026, 12, 13), QTime(9, 5, 7));
-    const TemplateValues values =
-        TemplateValues::At(now, report, u"you@them.example"_s, u"http://www.them.example/"_s);
+    const TemplateValues values = TemplateValues::At(now, report, u"you@them.example"_s,
+                                                     u"http://www.them.example/a/page.html"_s,
+                                                     u"Links to: www.mine.example"_s);
     const QLocale locale = QLocale::system();
     EXPECT_EQ(values.CurrentDate, locale.toString(now.date(), QLocale::ShortFormat));
     EXPECT_EQ(values.CurrentTime, locale.toString(now.time(), QLocale::LongFormat));
@@ -158,7 +163,11 @@ TEST(TemplateValues, TakeTheReportTheProspectAndTheSystemsFormats) {
     EXPECT_EQ(values.FromEmailName, report.EmailFromName);
     EXPECT_EQ(values.MyURL, report.LinkBackURL);
     EXPECT_EQ(values.ProspectEmail, u"you@them.example"_s);
-    EXPECT_EQ(values.ProspectURL, u"http://www.them.example/"_s);
+    EXPECT_EQ(values.ProspectURL, u"http://www.them.example/a/page.html"_s);
+    EXPECT_EQ(values.Keyword, u"www.mine.example"_s) << "the link search's marker goes";
+    EXPECT_EQ(values.ProspectSite, u"www.them.example"_s);
+    EXPECT_EQ(TemplateValues::At(now, report, {}, {}, u"blue widgets"_s).Keyword,
+              u"blue widgets"_s);
 }
 
 } // namespace

@@ -109,6 +109,64 @@ TEST(SmtpClient, DeliversThePlainMessageAsAMailReaderReadsIt) {
     EXPECT_FALSE(got[u"tls"_s].toBool());
 }
 
+TEST(SmtpClient, AFollowUpArrivesWithOurMessageIdInTheThreadOfTheEarlierOnes) {
+    SmtpTestServer server({});
+    MailMessage followUp = kMessage;
+    followUp.messageId = u"<third@mine.example>"_s;
+    followUp.inReplyTo = u"<first@mine.example>"_s;
+    followUp.references = {u"<first@mine.example>"_s,
+                           u"<second.0123456789.0123456789@mine.example>"_s, u"<x@mine.example>"_s};
+    EXPECT_EQ(SmtpClient(Loopback(server.port())).Send(followUp), QString());
+    const QList<QJsonObject> messages = server.Events(u"message"_s);
+    ASSERT_EQ(messages.size(), 1);
+    const QJsonObject& got = messages.front();
+    EXPECT_EQ(got[u"message_id"_s].toString(), followUp.messageId);
+    EXPECT_EQ(got[u"in_reply_to"_s].toString(), followUp.inReplyTo);
+    QStringList references;
+    for (const QJsonValue& id : got[u"references"_s].toArray())
+        references << id.toString();
+    EXPECT_EQ(references, followUp.references);
+    EXPECT_EQ(got[u"subject"_s].toString(), kMessage.subject);
+}
+
+TEST(ComposeMail, AFirstMessageHasNoThreadHeadersAndAMadeUpIdOfTheSendersDomain) {
+    const ComposedMail mail = ComposeMail(kMessage, QDateTime::currentDateTime());
+    const QString text = QString::fromLatin1(mail.text);
+    EXPECT_FALSE(text.contains(u"In-Reply-To:"_s));
+    EXPECT_FALSE(text.contains(u"References:"_s));
+    const QString id = NewMessageId(u"ann@Mine.Example"_s);
+    EXPECT_TRUE(id.startsWith(u'<') && id.endsWith(u"@mine.example>"_s)) << id.toStdString();
+    EXPECT_NE(id, NewMessageId(u"ann@mine.example"_s));
+}
+
+TEST(ComposeMail, RefusesAMessageIdThatIsNotOne) {
+    struct Case {
+        QString field;
+        QString id;
+    };
+    const Case cases[] = {
+        {u"Message-ID"_s, u"no-brackets@mine.example"_s},
+        {u"Message-ID"_s, u"<no-at-sign>"_s},
+        {u"In-Reply-To"_s, u"<a@b>\r\nBcc: all@x.example"_s},
+        {u"In-Reply-To"_s, u"<two@b> <ids@b>"_s},
+        {u"References"_s, u"<@b>"_s},
+        {u"References"_s, u"<ü@b.example>"_s},
+    };
+    for (const Case& c : cases) {
+        MailMessage message = kMessage;
+        if (c.field == u"Message-ID"_s)
+            message.messageId = c.id;
+        else if (c.field == u"In-Reply-To"_s)
+            message.inReplyTo = c.id;
+        else
+            message.references = {u"<fine@mine.example>"_s, c.id};
+        const ComposedMail mail = ComposeMail(message, QDateTime::currentDateTime());
+        EXPECT_TRUE(mail.text.isEmpty()) << c.id.toStdString();
+        EXPECT_TRUE(mail.error.startsWith(u"The "_s + c.field + u" “"_s))
+            << mail.error.toStdString();
+    }
+}
+
 TEST(SmtpClient, LogsInOverStartTlsWithTheAllowedSelfSignedCertificate) {
     SmtpTestServer server({.startTls = true, .user = u"mailer"_s, .password = u"s3cret pass"_s});
     SmtpServer settings = Loopback(server.port());
