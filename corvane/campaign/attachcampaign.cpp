@@ -1,14 +1,22 @@
 #include "corvane/campaign/attachcampaign.h"
 
+#include "corvane/app/imapsettings.h"
 #include "corvane/app/serversettings.h"
 #include "corvane/campaign/campaignhost.h"
+#include "corvane/campaign/donotcontact.h"
 #include "corvane/campaign/frmwritetoselected.h"
+#include "corvane/campaign/mailboxscan.h"
+#include "corvane/campaign/oncepersite.h"
+#include "corvane/campaign/replywatch.h"
+#include "corvane/platform/workerwait.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/mailaddress.h"
 #include "corvane/platform/messageboxes.h"
 #include "corvane/results/frmmain.h"
 
+#include <chrono>
 #include <QFileInfo>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,16 +37,69 @@ void RecordSentMail(ReportModel& report, const QString& url, const SentMail& mai
     const int row = RowOfSite(report, url);
     if (row < 0)
         return;
+    OutreachHistory outreach = report.Outreach(row);
+    outreach.Sent.push_back(mail);
+    report.SetOutreach(row, outreach);
     if (mail.Step == 0)
         report.SetStatus(row, u"Contacted"_s);
     report.MarkChanged();
 }
 
+namespace {
+
+// While a campaign runs, the mailbox is looked at this often, so that a reply stops the
+// row's follow-ups before they come due.
+constexpr std::chrono::minutes kReplyCheckEvery{10};
+
+// Looks at the mailbox of the settings for replies and bounces to the report's campaign
+// mails and marks their rows. The reason when the mailbox could not be read; nothing is
+// done without a mailbox in the settings.
+std::optional<QString> CheckReplies(ReportModel& report, RepliesApplied& applied) {
+    const ImapSettings settings = ImapSettings::Load();
+    if (settings.server.trimmed().isEmpty())
+        return u"No mailbox for replies is set: enter it under Mailing Wizard > Mail "
+               u"Configuration."_s;
+    const ImapServer server = MailboxServer(settings);
+    const SentMailIndex ours = SentMailsOf(report);
+    const MailboxScan scan = RunWhileWaiting(
+        [&] { return ScanMailbox(server, {}, ours, QDateTime::currentDateTimeUtc()); });
+    if (!scan.error.isEmpty())
+        return scan.error;
+    applied = ApplyFindings(report, scan.findings);
+    if (applied != RepliesApplied{})
+        report.MarkChanged();
+    return std::nullopt;
+}
+
+// The selected rows for a campaign: the first of each site (once per site), those of
+// other sites skipped with the reason.
+std::vector<CampaignRow> CampaignCandidates(frmMain& results) {
+    std::vector<int> chosen;
+    const LynxGrid& grid = *results.grdResults();
+    for (int row = 0; row < grid.ItemCount(); ++row)
+        if (grid.ItemSelected(row))
+            chosen.push_back(row);
+    const SitePlan plan = PlanOncePerSite(results, chosen);
+    std::vector<CampaignRow> candidates;
+    for (const int row : plan.write) {
+        const ReportItem item = results.Item(row);
+        candidates.push_back({item.URL, item.Keyword, item.Outreach.ContactEmail});
+    }
+    for (const SitePlan::Skip& skip : plan.skip) {
+        candidates.push_back({.URL = results.Item(skip.row).URL,
+                              .State = CampaignState::Skipped,
+                              .Reason = skip.reason});
+    }
+    return candidates;
+}
+
+} // namespace
+
 void AttachCampaign(frmMain& results) {
-    CampaignLinks links{[](const QString& address) {
+    CampaignLinks links{[notListed = DoNotContactCheck()](const QString& address) {
                             const MailAddress recipient =
                                 MailAddress::Parse(address, u"recipient address"_s);
-                            return recipient.IsValid() ? QString() : recipient.Error();
+                            return recipient.IsValid() ? notListed(address) : recipient.Error();
                         },
                         [&results](const QString& url) { return OutreachOfSite(results, url); },
                         [&results](const QString& url, const SentMail& mail) {
@@ -55,13 +116,28 @@ void AttachCampaign(frmMain& results) {
                                           u"Write to Selected"_s, messageboxes::Icon::Exclamation});
             return;
         }
-        std::vector<CampaignRow> candidates;
-        const LynxGrid& grid = *results.grdResults();
-        for (int row = 0; row < grid.ItemCount(); ++row)
-            if (grid.ItemSelected(row)) {
-                const ReportItem item = results.Item(row);
-                candidates.push_back({item.URL, item.Keyword, item.Outreach.ContactEmail});
-            }
-        frmWriteToSelected(results, std::move(candidates), *host, &results).exec();
+        frmWriteToSelected(results, CampaignCandidates(results), *host, &results).exec();
     });
+    QObject::connect(&results, &frmMain::CheckRepliesRequested, host, [&results] {
+        RepliesApplied applied;
+        if (const std::optional<QString> error = CheckReplies(results, applied)) {
+            messageboxes::Show(&results, {*error, u"Check for Replies"_s,
+                                          messageboxes::Icon::Exclamation});
+            return;
+        }
+        messageboxes::Show(&results,
+                           {u"Replies found: %1. Undeliverable: %2."_s.arg(applied.replied)
+                                .arg(applied.bounced),
+                            u"Check for Replies"_s, messageboxes::Icon::Information});
+    });
+    // Quietly, while a campaign runs: a mailbox that cannot be read now is tried again later.
+    auto* replyCheck = new QTimer(host);
+    replyCheck->setInterval(kReplyCheckEvery);
+    QObject::connect(replyCheck, &QTimer::timeout, host, [&results, host] {
+        if (host->Runner() && !host->Runner()->Done()) {
+            RepliesApplied applied;
+            CheckReplies(results, applied);
+        }
+    });
+    replyCheck->start();
 }

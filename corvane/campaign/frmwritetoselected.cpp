@@ -85,7 +85,9 @@ frmWriteToSelected::frmWriteToSelected(ReportModel& report, std::vector<Campaign
     lstNoAddress_->setObjectName(u"lstNoAddress"_s);
     lstNoAddress_->setMaximumHeight(LynxGrid::TwipsToPixels(1000));
     for (CampaignRow& row : candidates) {
-        if (row.Address.trimmed().isEmpty())
+        if (row.State == CampaignState::Skipped)
+            lstNoAddress_->addItem(u"%1 (%2)"_s.arg(row.URL, row.Reason));
+        else if (row.Address.trimmed().isEmpty())
             lstNoAddress_->addItem(row.URL);
         else
             rows_.push_back(std::move(row));
@@ -120,7 +122,7 @@ frmWriteToSelected::frmWriteToSelected(ReportModel& report, std::vector<Campaign
     review->addWidget(Label(u"Messages an &hour:"_s, spnPerHour_, fmeReview_), 3, 0);
     review->addLayout(pace, 3, 1);
     review->addWidget(
-        HeaderBand(u" Rows without an e-mail address (skipped)"_s, u"lblNoAddress"_s, fmeReview_),
+        HeaderBand(u" Rows skipped: no e-mail address, or their site is written to once"_s, u"lblNoAddress"_s, fmeReview_),
         4, 0, 1, 2);
     review->addWidget(lstNoAddress_, 5, 0, 1, 2);
     review->addWidget(

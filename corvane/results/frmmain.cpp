@@ -213,6 +213,7 @@ void frmMain::createMenus() {
         [this] { emit LinkSearchRequested(grdResults_->Row()); });
     add(item, "mnuWriteToSelected", u"&Write to Selected..."_s, {},
         &frmMain::WriteToSelectedRequested);
+    add(item, "mnuCheckReplies", u"Check for &Replies"_s, {}, &frmMain::CheckRepliesRequested);
     item->addSeparator();
     add(item, "mnuEditItem", u"Edit Item"_s, QKeySequence(u"Ctrl+N"_s),
         [this] { editItem(grdResults_->Row()); });

@@ -72,6 +72,8 @@ signals:
     void DoNotContactRequested();
     // Item > Write to Selected: a campaign to the selected rows.
     void WriteToSelectedRequested();
+    // Item > Check for Replies: the mailbox is read for answers to campaign mails.
+    void CheckRepliesRequested();
     // A report was read from its file into the window.
     void ReportLoaded();
 
