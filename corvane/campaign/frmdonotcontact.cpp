@@ -104,8 +104,7 @@ frmDoNotContact::frmDoNotContact(QWidget* parent, const QString& path)
         // Changes would replace the entries that could not be read.
         warn(parent, u"The do-not-contact list could not be read from “%1”: %2"_s.arg(path_, error),
              messageboxes::Icon::Critical);
-        for (QWidget* control : {static_cast<QWidget*>(txtEntry_), static_cast<QWidget*>(cmdAdd_),
-                                 static_cast<QWidget*>(cmdImport_)})
+        for (QWidget* control : std::initializer_list<QWidget*>{txtEntry_, cmdAdd_, cmdImport_})
             control->setEnabled(false);
     }
     showEntries({});

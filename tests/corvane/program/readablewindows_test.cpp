@@ -1,6 +1,7 @@
 // Every window and dialog of the program, at the desktop's default font and at a large
 // one: no text of a label, button, check box, radio button, group title or menu is cut.
 // A new window joins the walk with one line in Windows() below.
+#include "corvane/campaign/frmdonotcontact.h"
 #include "corvane/linkpages/frmlinkpage.h"
 #include "corvane/linkpages/frmtemplateeditor.h"
 #include "corvane/monitor/frmmonitorlinks.h"
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTimeZone>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,7 +43,8 @@ struct Shown {
     QWidget* window = nullptr;
 };
 
-// The dialog of a report with one row, which link checks found, lost and could not read.
+// The dialog of a report with one row; checked: link checks found, lost and could not read
+// it, and a campaign wrote to it twice, had a reply and a bounce.
 template <class Window> Shown dialogOf(bool checked = false) {
     auto owner = std::make_shared<frmMain>();
     owner->grdResults()->SetCellText(owner->grdResults()->AddItem(), frmMain::ColURL,
@@ -56,6 +59,13 @@ template <class Window> Shown dialogOf(bool checked = false) {
         history.LastReason = u"The connection to the site timed out"_s;
         history.Changes = {{history.FirstSeen, true}, {history.LostOn, false}};
         owner->SetHistory(0, history);
+        const QDateTime sent(QDate(2026, 12, 1), QTime(9, 30), QTimeZone::utc());
+        owner->SetOutreach(0,
+                           {u"partnerships@a-rather-long-address.example"_s,
+                            {{sent, u"first offer.txt"_s, u"<1@mine.example>"_s, 0},
+                             {sent.addDays(7), u"friendly nudge.txt"_s, u"<2@mine.example>"_s, 1}},
+                            QDate(2026, 12, 9),
+                            u"550 5.1.1 Recipient address rejected: User unknown"_s});
     }
     auto dialog = std::make_shared<Window>(*owner);
     return {std::make_shared<std::pair<std::shared_ptr<frmMain>, std::shared_ptr<Window>>>(owner,
@@ -118,6 +128,7 @@ const std::vector<std::pair<const char*, std::function<Shown()>>>& Windows() {
         {"frmSendMail", [] { return dialogOf<frmSendMail>(); }},
         {"frmMonitorLinks", [] { return monitorLinks(u"running"_s); }},
         {"frmMonitorLinks without systemd", [] { return monitorLinks(u"offline"_s); }},
+        {"frmDoNotContact", plain<frmDoNotContact>},
     };
     return windows;
 }
