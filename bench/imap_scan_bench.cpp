@@ -48,8 +48,9 @@ double Median(std::vector<double> values) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+namespace {
+
+void Measure() {
     ImapTestServer dovecot;
     for (int n = 1; n <= kMessages; ++n)
         dovecot.Deliver(Message(n));
@@ -94,5 +95,18 @@ int main(int argc, char** argv) {
                 transfer);
     std::printf("above the transfer: %.0f ms (goal under %.0f ms); scan / transfer: %.2f\n",
                 scan - transfer, kGoalMs, scan / transfer);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // Caught here, so that the server's destructor ends Dovecot.
+    try {
+        Measure();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "imap_scan_bench: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
