@@ -138,11 +138,20 @@ SaveOutcome Save(const QString& path, const ReportContent& report) {
 }
 
 ReportContent Load(const QString& path, const ReportProperties& previous) {
+    std::vector<ReportItem> items;
+    ReportContent report =
+        Load(path, previous, [&items](const ReportItem& item) { items.push_back(item); });
+    report.Items = std::move(items);
+    return report;
+}
+
+ReportContent Load(const QString& path, const ReportProperties& previous, const RowTaker& eachRow) {
     ReportContent report;
-    const auto takeRow = [&report](const XmlElement& child) {
+    ReportItem item;
+    const auto takeRow = [&item, &eachRow](const XmlElement& child) {
         if (child.Name() != kItem)
             return;
-        ReportItem& item = report.Items.emplace_back();
+        item = ReportItem();
         const auto& attributes = child.Attributes();
         for (std::size_t at = 0; at < std::size(kItemAttributes); ++at) {
             const auto& [name, member] = kItemAttributes[at];
@@ -154,6 +163,7 @@ ReportContent Load(const QString& path, const ReportProperties& previous) {
         if (attributes.size() != std::size(kItemAttributes) ||
             attributes.back().first != u"LinkedOn"_s)
             item.History = linkhistoryattributes::Read(attributes);
+        eachRow(item);
     };
     XmlElement root;
     root.LoadFile(path, takeRow);
