@@ -2,33 +2,26 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <deque>
 #include <vector>
 
-// The values of one column of a grid, row by row. Until a row is given a value other
-// than the default, the column keeps nothing at all: a column nobody writes to (the
-// status of fresh results, the row tags, the colours of plain columns) costs no memory
-// however many rows the grid has. Once written to, it holds a value for every row.
-// Values are kept in a deque, so a growing column never moves the values it has.
+// The values of one column of a grid, row by row. A row keeps a value only once it, or
+// a row below it, is given one: a column nobody writes to (the status of fresh results,
+// the row tags, the colours of plain columns) costs no memory however many rows the grid
+// has, and appending rows costs the columns nothing. Values are kept in one block, which
+// grows a row at a time as rows are written in order.
 template <typename T> class CellColumn {
 public:
     const T& at(std::size_t row) const { return row < values_.size() ? values_[row] : empty(); }
 
-    // The value of a row, to be written; rows is the grid's row count.
-    T& writable(std::size_t row, std::size_t rows) {
-        if (values_.size() < rows)
-            values_.resize(rows);
+    // The value of a row, to be written.
+    T& writable(std::size_t row) {
+        while (values_.size() <= row)
+            values_.emplace_back();
         return values_[row];
     }
 
     // Whether any row has been written to since the column was made or cleared.
     bool used() const { return !values_.empty(); }
-
-    // Follows the grid's row count.
-    void resize(std::size_t rows) {
-        if (used())
-            values_.resize(rows);
-    }
 
     void erase(std::size_t row) {
         if (row < values_.size())
@@ -51,11 +44,14 @@ public:
         values_.resize(kept);
     }
 
-    // order[i] is the old position of the row that moves to position i.
+    // order[i] is the old position of the row that moves to position i; order holds
+    // every row of the grid.
     void permute(const std::vector<int>& order) {
         if (!used())
             return;
-        std::deque<T> moved;
+        values_.resize(std::max(values_.size(), order.size()));
+        std::vector<T> moved;
+        moved.reserve(order.size());
         for (int from : order)
             moved.push_back(std::move(values_[std::size_t(from)]));
         values_ = std::move(moved);
@@ -69,5 +65,5 @@ private:
         return value;
     }
 
-    std::deque<T> values_;
+    std::vector<T> values_;
 };

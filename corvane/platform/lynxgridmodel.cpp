@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 #include <QFont>
+#include <QMetaMethod>
 #include <QModelIndexList>
 #include <utility>
 
@@ -124,12 +125,6 @@ int LynxGridModel::appendRows(int count) {
         return first;
     beginInsertRows({}, first, first + count - 1);
     rows_ += std::size_t(count);
-    tags_.resize(rows_);
-    rowData_.resize(rows_);
-    for (ColumnCells& column : cells_) {
-        column.texts.resize(rows_);
-        column.styles.resize(rows_);
-    }
     endInsertRows();
     return first;
 }
@@ -177,6 +172,19 @@ void LynxGridModel::clear() {
     endResetModel();
 }
 
+void LynxGridModel::takeRows(LynxGridModel& from) {
+    if (&from == this || from.columnCount() != columnCount())
+        return;
+    beginResetModel();
+    from.beginResetModel();
+    cells_ = std::exchange(from.cells_, std::vector<ColumnCells>(from.cells_.size()));
+    tags_ = std::exchange(from.tags_, {});
+    rowData_ = std::exchange(from.rowData_, {});
+    rows_ = std::exchange(from.rows_, 0);
+    from.endResetModel();
+    endResetModel();
+}
+
 QString LynxGridModel::text(int row, int col) const {
     return validCell(row, col) ? cells_[std::size_t(col)].texts.at(std::size_t(row)) : QString();
 }
@@ -198,7 +206,7 @@ void LynxGridModel::setText(int row, int col, const QString& text) {
     CellColumn<QString>& texts = cells_[std::size_t(col)].texts;
     if (texts.at(std::size_t(row)) == text)
         return;
-    texts.writable(std::size_t(row), rows_) = text;
+    texts.writable(std::size_t(row)) = text;
     cellChanged(row, col, Qt::DisplayRole);
 }
 
@@ -238,7 +246,7 @@ QString LynxGridModel::tag(int row) const {
 
 void LynxGridModel::setTag(int row, const QString& tag) {
     if (validRow(row) && tags_.at(std::size_t(row)) != tag)
-        tags_.writable(std::size_t(row), rows_) = tag;
+        tags_.writable(std::size_t(row)) = tag;
 }
 
 QVariant LynxGridModel::rowData(int row) const {
@@ -246,8 +254,9 @@ QVariant LynxGridModel::rowData(int row) const {
 }
 
 void LynxGridModel::setRowData(int row, const QVariant& data) {
-    if (validRow(row))
-        rowData_.writable(std::size_t(row), rows_) = data;
+    // No value where there was none leaves a column nobody wrote to unused.
+    if (validRow(row) && (data.isValid() || rowData_.at(std::size_t(row)).isValid()))
+        rowData_.writable(std::size_t(row)) = data;
 }
 
 void LynxGridModel::watchCells(CellWatcher watcher) {
@@ -269,7 +278,7 @@ LynxGridModel::CellStyle LynxGridModel::style(int row, int col) const {
 LynxGridModel::CellStyle* LynxGridModel::writableStyle(int row, int col) {
     if (!validCell(row, col))
         return nullptr;
-    return &cells_[std::size_t(col)].styles.writable(std::size_t(row), rows_);
+    return &cells_[std::size_t(col)].styles.writable(std::size_t(row));
 }
 
 void LynxGridModel::cellChanged(int row, int col, int role) {
@@ -277,6 +286,11 @@ void LynxGridModel::cellChanged(int row, int col, int role) {
         cellWatcher_(row);
         return;
     }
+    // Rows filled before any view is shown (a report read apart) tell no one.
+    static const QMetaMethod dataChangedSignal =
+        QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged);
+    if (!isSignalConnected(dataChangedSignal))
+        return;
     const QModelIndex at = index(row, col);
     emit dataChanged(at, at, {role});
 }

@@ -52,6 +52,9 @@ public:
     // ignored) in one pass; the model is reset.
     void eraseRows(std::vector<int> rows);
     void clear();
+    // Replaces the rows by those of another model with the same columns, which is left
+    // without rows; the model is reset. Rows built apart so take their place at once.
+    void takeRows(LynxGridModel& from);
 
     QString text(int row, int col) const;
     QStringList columnTexts(int col) const; // empty when there is no such column

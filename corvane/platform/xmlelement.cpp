@@ -116,6 +116,25 @@ std::optional<qint64> lineOfCrowdedTag(QByteArrayView bytes) {
     return std::nullopt;
 }
 
+// The bytes of the open file, mapped where they lie when they can be (no copy of a large
+// file in memory; this program replaces its files by renaming, so a mapped file does not
+// change under the reader), read otherwise. Throws XmlFileError.
+QByteArray fileBytes(QFile& file, const QString& path) {
+    if (file.size() > 0) {
+        if (const uchar* mapped = file.map(0, file.size()))
+            return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
+                                           qsizetype(file.size()));
+        // The failed map leaves its error on the file: read it through a fresh open.
+        file.close();
+        if (!file.open(QIODevice::ReadOnly))
+            throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
+    return bytes;
+}
+
 } // namespace
 
 // Builds elements from a document, one reader and one pool of shared texts per file.
@@ -134,19 +153,24 @@ public:
     }
 
 private:
-    // read() into an empty element. Children handed to eachChild are read one after
-    // another into the same element, which keeps the room its attributes took.
+    // read() into an element, replacing what it held. Children handed to eachChild are
+    // read one after another into the same element, which keeps the room its attributes
+    // took and the names they had.
     void readInto(XmlElement& element, int depth, const XmlElement::ChildTaker* eachChild) {
-        element.name_ = sharedTexts_.text(reader_.name());
+        element.text_.clear();
+        element.children_.clear();
+        share(element.name_, reader_.name());
         if (depth > kMaxDepth) {
             reader_.raiseError(u"elements nested more than %1 deep"_s.arg(kMaxDepth));
             return;
         }
-        const QXmlStreamAttributes attributes = reader_.attributes();
-        element.attributes_.reserve(std::size_t(attributes.size()));
-        for (const QXmlStreamAttribute& attribute : attributes)
-            element.attributes_.emplace_back(sharedTexts_.text(attribute.qualifiedName()),
-                                             sharedTexts_.text(attribute.value()));
+        const QXmlStreamAttributes& attributes = reader_.attributes();
+        element.attributes_.resize(std::size_t(attributes.size()));
+        for (qsizetype i = 0; i < attributes.size(); ++i) {
+            auto& [name, value] = element.attributes_[std::size_t(i)];
+            share(name, attributes[i].qualifiedName());
+            value = sharedTexts_.text(attributes[i].value());
+        }
         XmlElement handed;
         while (reader_.readNext() != QXmlStreamReader::EndElement && !reader_.hasError()) {
             if (!reader_.isStartElement()) {
@@ -155,12 +179,18 @@ private:
             } else if (eachChild == nullptr) {
                 readInto(element.children_.emplace_back(), depth + 1, nullptr);
             } else {
-                handed.Clear();
                 readInto(handed, depth + 1, nullptr);
                 if (!reader_.hasError())
                     (*eachChild)(handed);
             }
         }
+    }
+
+    // The like children of one element mostly repeat the names the one before had in the
+    // same place: those are kept without a look-up.
+    void share(QString& kept, QStringView read) {
+        if (kept != read)
+            kept = sharedTexts_.text(read);
     }
 
     QXmlStreamReader reader_;
@@ -247,9 +277,7 @@ void XmlElement::LoadFile(const QString& path, const ChildTaker& eachChild) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
+    const QByteArray bytes = fileBytes(file, path);
     if (const std::optional<qint64> line = lineOfCrowdedTag(bytes))
         throw XmlFileError(
             u"%1, line %2: an element with more than %3 attributes"_s.arg(path).arg(*line).arg(

@@ -140,11 +140,20 @@ SaveOutcome Save(const QString& path, const ReportContent& report) {
 }
 
 ReportContent Load(const QString& path, const ReportProperties& previous) {
+    std::vector<ReportItem> items;
+    ReportContent report =
+        Load(path, previous, [&items](const ReportItem& item) { items.push_back(item); });
+    report.Items = std::move(items);
+    return report;
+}
+
+ReportContent Load(const QString& path, const ReportProperties& previous, const RowTaker& eachRow) {
     ReportContent report;
-    const auto takeRow = [&report](const XmlElement& child) {
+    ReportItem item;
+    const auto takeRow = [&item, &eachRow](const XmlElement& child) {
         if (child.Name() != kItem)
             return;
-        ReportItem& item = report.Items.emplace_back();
+        item = ReportItem();
         const auto& attributes = child.Attributes();
         for (std::size_t at = 0; at < std::size(kItemAttributes); ++at) {
             const auto& [name, member] = kItemAttributes[at];
@@ -159,6 +168,7 @@ ReportContent Load(const QString& path, const ReportProperties& previous) {
             item.History = linkhistoryattributes::Read(attributes);
             item.Outreach = outreachattributes::Read(attributes);
         }
+        eachRow(item);
     };
     XmlElement root;
     root.LoadFile(path, takeRow);

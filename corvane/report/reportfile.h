@@ -3,6 +3,7 @@
 #include "reportitem.h"
 #include "reportproperties.h"
 
+#include <functional>
 #include <QString>
 #include <vector>
 
@@ -37,6 +38,11 @@ SaveOutcome Save(const QString& path, const ReportContent& report);
 // "ResultItem" children are rows. Throws XmlFileError when the file cannot be read or is
 // not well-formed XML.
 ReportContent Load(const QString& path, const ReportProperties& previous);
+// The same, but each row is handed to eachRow as soon as it is read, in one item reused
+// for the next row, and the content returned has no Items: a large report's rows can go
+// where they are kept without a list of them all being built first.
+using RowTaker = std::function<void(const ReportItem& item)>;
+ReportContent Load(const QString& path, const ReportProperties& previous, const RowTaker& eachRow);
 
 // The secret store keys of the report passwords.
 QString SMTPPasswordKey(const QString& server, const QString& user);

@@ -223,13 +223,35 @@ ReportContent ReportModel::Content() const {
 }
 
 void ReportModel::Load(const ReportContent& content, const QString& path) {
-    static_cast<ReportProperties&>(*this) = content.Properties;
-    ReportName = path;
-    SetTitle(content.Title);
+    takeSettings(content.Properties, path, content.Title);
     rows_->clear();
     const int first = rows_->appendRows(int(content.Items.size()));
     for (std::size_t i = 0; i < content.Items.size(); ++i)
         fillRow(first + int(i), content.Items[i]);
+}
+
+std::unique_ptr<ReportModel> ReportModel::Read(const QString& path,
+                                               const ReportProperties& previous) {
+    auto loaded = std::make_unique<ReportModel>();
+    ReportModel& model = *loaded;
+    const ReportContent content =
+        reportfile::Load(path, previous, [&model](const ReportItem& item) {
+            model.fillRow(model.rows_->appendRow(), item);
+        });
+    model.takeSettings(content.Properties, path, content.Title);
+    return loaded;
+}
+
+void ReportModel::Take(ReportModel& loaded) {
+    takeSettings(loaded, loaded.ReportName, loaded.title_);
+    rows_->takeRows(*loaded.rows_);
+}
+
+void ReportModel::takeSettings(const ReportProperties& properties, const QString& path,
+                               const QString& title) {
+    static_cast<ReportProperties&>(*this) = properties;
+    ReportName = path;
+    SetTitle(title);
     Changed = false;
 }
 

@@ -106,8 +106,16 @@ public:
     // Takes the rows, settings and title of a report read from path, which becomes the
     // ReportName; the report is then unchanged.
     void Load(const ReportContent& content, const QString& path);
+    // Reads the report in the file into a model of its own, its rows going straight into
+    // their cells, ready for Take. Throws XmlFileError as reportfile::Load does.
+    static std::unique_ptr<ReportModel> Read(const QString& path, const ReportProperties& previous);
+    // Takes the rows, settings, title and ReportName of a report that Read made, which is
+    // left without rows; the report is then unchanged.
+    void Take(ReportModel& loaded);
 
 private:
+    void takeSettings(const ReportProperties& properties, const QString& path,
+                      const QString& title);
     void fillRow(int row, const ReportItem& item);
     void fillLinkCells(int row, const QString& url);
     void setNumber(int row, Column column, qint64 value);

@@ -260,7 +260,7 @@ bool frmMain::StartLoad() {
 }
 
 bool frmMain::LoadReport(QString& FileName) {
-    const std::optional<ReportContent> report = reportcommands::Read(this, FileName, *this);
+    const std::unique_ptr<ReportModel> report = reportcommands::Read(this, FileName, *this);
     if (!report)
         return false;
     // A search still running ends as the Stop button ends it; crawlers that do not answer
@@ -269,7 +269,7 @@ bool frmMain::LoadReport(QString& FileName) {
     pool_.Release();
 
     grdResults_->SetRedraw(false);
-    Load(*report, FileName);
+    Take(*report);
     grdResults_->SetRedraw(true);
     FinishCollecting();
     setCaption();

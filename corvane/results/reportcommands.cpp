@@ -96,23 +96,23 @@ QString AskReportToOpen(QWidget* parent) {
                                      {}});
 }
 
-std::optional<ReportContent> Read(QWidget* parent, QString& fileName,
+std::unique_ptr<ReportModel> Read(QWidget* parent, QString& fileName,
                                   const ReportProperties& previous) {
     const QString loadError = u"There was an error loading the selected file!  "_s;
     const QFileInfo found(fileName);
     if (!found.exists()) {
         messageboxes::Show(parent,
                            {loadError, u"Error During Load!"_s, messageboxes::Icon::Critical});
-        return std::nullopt;
+        return nullptr;
     }
     fileName = found.absoluteFilePath();
 
-    std::optional<ReportContent> report;
+    std::unique_ptr<ReportModel> report;
     QString failure;
     {
         WaitCursor wait;
         try {
-            report = reportfile::Load(fileName, previous);
+            report = ReportModel::Read(fileName, previous);
         } catch (const XmlFileError& error) {
             failure = error.Description();
         }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "corvane/report/reportfile.h"
+#include "corvane/report/reportmodel.h"
 
-#include <optional>
+#include <memory>
 #include <QString>
 
 class QWidget;
-class ReportModel;
 
 // The file commands of a report shown in a window: saving it (under its name, or a name
 // the user picks), opening another, exporting it, and the question before unsaved
@@ -26,9 +25,10 @@ bool SaveCommand(QWidget* parent, ReportModel& report);
 bool AskSaveChanges(QWidget* parent, ReportModel& report);
 // Asks for a report file to open; empty when the user cancelled.
 QString AskReportToOpen(QWidget* parent);
-// Reads the report in the file; nothing, after a message, when it cannot be read.
-// fileName becomes the full path of the file. previous gives what the file may lack.
-std::optional<ReportContent> Read(QWidget* parent, QString& fileName,
+// Reads the report in the file into a model of its own (see ReportModel::Read); none,
+// after a message, when it cannot be read. fileName becomes the full path of the file.
+// previous gives what the file may lack.
+std::unique_ptr<ReportModel> Read(QWidget* parent, QString& fileName,
                                   const ReportProperties& previous);
 // Asks for a file and a format and exports the rows there.
 void Export(QWidget* parent, const ReportModel& report);

@@ -4,7 +4,10 @@
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 using namespace Qt::Literals::StringLiterals;
@@ -222,6 +225,46 @@ TEST(ReportModelTest, HistoriesStayWithTheirRowWhenRowsAreSortedOrRemoved) {
     EXPECT_EQ(report.History(1), LinkHistory{});
     EXPECT_EQ(report.History(5), LinkHistory{}); // no such row
     EXPECT_EQ(report.Outreach(5), OutreachHistory{});
+}
+
+// Rows read straight into the cells of a model of their own hold what a list of rows read
+// from the same file holds, odd characters and entities too; the report that takes them
+// is reset once and unchanged, and the model read is left without rows.
+TEST(ReportModelTest, AReportReadIntoItsOwnRowsIsTakenWhole) {
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(u"odd.hvk"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<CorvaneReport Title="Results &amp; more" LinkbackURL="http://www.mine.example/">
+  <ResultItem Status="Linked" URL="http://a.example/?q=1&amp;r=&lt;2&gt;" PR="5"
+      GoogleResult="1" Keyword="caf&#xE9; &quot;sofas&quot; &#x1F6CB;" LinksIn="10"
+      LinksOut="No Data" Score="360" LinkedOn="http://a.example/links.html"
+      LinkFirstSeen="2026-11-02" LastChecked="2026-12-01" LastCheckOutcome="Linked"/>
+  <ResultItem URL="http://b.example/" Keyword="tab&#9;and&#10;line" LinksOut="3" PR="x"/>
+  <ResultItem Keyword="caf&#xE9; &quot;sofas&quot; &#x1F6CB;" URL="http://c.example/"/>
+</CorvaneReport>)");
+    file.close();
+    const ReportContent listed = reportfile::Load(path, {});
+    ASSERT_EQ(listed.Items.size(), 3u);
+    EXPECT_EQ(listed.Items[0].Keyword, u"café \"sofas\" \U0001F6CB"_s);
+    EXPECT_EQ(listed.Items[0].History.FirstSeen, QDate(2026, 11, 2));
+
+    ReportModel report;
+    report.AddResult(u"http://old.example/"_s, 1, 1, u"old"_s, 1, 1);
+    report.MarkChanged();
+    QSignalSpy resets(&report.Rows(), &QAbstractItemModel::modelReset);
+    const std::unique_ptr<ReportModel> loaded = ReportModel::Read(path, {});
+    report.Take(*loaded);
+
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_FALSE(report.Changed);
+    EXPECT_EQ(report.ReportName, path);
+    EXPECT_EQ(report.Title(), u"Results & more"_s);
+    EXPECT_EQ(report.LinkBackURL, u"http://www.mine.example/"_s);
+    EXPECT_EQ(report.Items(), listed.Items);
+    EXPECT_EQ(report.Text(2, ReportModel::ColContact), u"Contact"_s);
+    EXPECT_EQ(loaded->Count(), 0);
 }
 
 } // namespace
