@@ -61,7 +61,7 @@ frmWriteToSelected::frmWriteToSelected(ReportModel& report, std::vector<Campaign
         cmbFollowUp_[i] = new QComboBox(fmeReview_);
         cmbFollowUp_[i]->setObjectName(u"cmbFollowUp%1"_s.arg(i + 1));
         cmbFollowUp_[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        cmbFollowUp_[i]->setMinimumContentsLength(30);
+        cmbFollowUp_[i]->setMinimumContentsLength(16);
         PopulateTemplates(*cmbFollowUp_[i], {});
         spnDays_[i] = new QSpinBox(fmeReview_);
         spnDays_[i]->setObjectName(u"spnDays%1"_s.arg(i + 1));
@@ -72,7 +72,7 @@ frmWriteToSelected::frmWriteToSelected(ReportModel& report, std::vector<Campaign
         followUps->addWidget(cmbFollowUp_[i], i, 1);
         followUps->addWidget(spnDays_[i], i, 2);
         followUps->addWidget(
-            new QLabel(u"days after the first message, without a reply"_s, fmeReview_), i, 3);
+            new QLabel(u"days after the first message if no reply came"_s, fmeReview_), i, 3);
     }
     followUps->setColumnStretch(1, 1);
     spnPerHour_ = new QSpinBox(fmeReview_);
