@@ -116,19 +116,9 @@ std::optional<qint64> lineOfCrowdedTag(QByteArrayView bytes) {
     return std::nullopt;
 }
 
-// The bytes of the open file, mapped where they lie when they can be (no copy of a large
-// file in memory; this program replaces its files by renaming, so a mapped file does not
-// change under the reader), read otherwise. Throws XmlFileError.
+// The bytes of the open file. Read, not mapped: a mapped file that another program cuts
+// short while it is read would end this one. Throws XmlFileError.
 QByteArray fileBytes(QFile& file, const QString& path) {
-    if (file.size() > 0) {
-        if (const uchar* mapped = file.map(0, file.size()))
-            return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped),
-                                           qsizetype(file.size()));
-        // The failed map leaves its error on the file: read it through a fresh open.
-        file.close();
-        if (!file.open(QIODevice::ReadOnly))
-            throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
-    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw XmlFileError(u"%1: %2"_s.arg(path, file.errorString()));
