@@ -88,7 +88,7 @@ frmWriteToSelected::frmWriteToSelected(ReportModel& report, std::vector<Campaign
         if (row.State == CampaignState::Skipped)
             lstNoAddress_->addItem(u"%1 (%2)"_s.arg(row.URL, row.Reason));
         else if (row.Address.trimmed().isEmpty())
-            lstNoAddress_->addItem(row.URL);
+            lstNoAddress_->addItem(u"%1 (no e-mail address)"_s.arg(row.URL));
         else
             rows_.push_back(std::move(row));
     }

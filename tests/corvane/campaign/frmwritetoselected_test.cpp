@@ -62,6 +62,11 @@ protected:
               std::pair{u"c"_s, u"info@c.example"_s}, std::pair{u"d"_s, u"d@d.example"_s}})
             rows.push_back(
                 {u"http://www.%1.example/"_s.arg(site), u"Links to: blue widgets"_s, address});
+        // A row the once-per-site rule left out comes skipped, with why.
+        rows.push_back({.URL = u"http://shop.a.example/"_s,
+                        .Address = u"shop@a.example"_s,
+                        .State = CampaignState::Skipped,
+                        .Reason = u"a.example is written to once"_s});
         return rows;
     }
     template <class Widget> static Widget& find(QWidget& window, const QString& name) {
@@ -86,9 +91,11 @@ protected:
 TEST_F(WriteToSelected, EachMessageIsReviewedEditedOrSkippedBeforeAllAreSent) {
     frmWriteToSelected window(report_, Candidates(), host_);
     window.show();
-    EXPECT_EQ(find<QListWidget>(window, u"lstNoAddress"_s).count(), 1);
-    EXPECT_EQ(find<QListWidget>(window, u"lstNoAddress"_s).item(0)->text(),
-              u"http://www.b.example/"_s);
+    const QListWidget& skipped = find<QListWidget>(window, u"lstNoAddress"_s);
+    ASSERT_EQ(skipped.count(), 2);
+    EXPECT_EQ(skipped.item(0)->text(), u"http://www.b.example/ (no e-mail address)"_s);
+    EXPECT_EQ(skipped.item(1)->text(),
+              u"http://shop.a.example/ (a.example is written to once)"_s);
     EXPECT_EQ(position(window), u"Message 1 of 3, to http://www.a.example/"_s);
     EXPECT_EQ(find<QLineEdit>(window, u"txtSubject"_s).text(), u"Links for blue widgets"_s);
     EXPECT_EQ(find<QPlainTextEdit>(window, u"rtbBody"_s).toPlainText(),
@@ -125,7 +132,7 @@ TEST_F(WriteToSelected, ARunningCampaignShowsItsProgressAndIsPausedResumedOrCanc
     campaign.FirstTemplate = report_.EmailTemplateFile;
     campaign.Paused = true;
     for (CampaignRow row : Candidates())
-        if (!row.Address.isEmpty()) {
+        if (!row.Address.isEmpty() && row.State == CampaignState::Waiting) {
             row.Subject = u"Hello"_s;
             campaign.Rows.push_back(row);
         }
