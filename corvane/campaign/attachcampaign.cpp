@@ -8,10 +8,10 @@
 #include "corvane/campaign/mailboxscan.h"
 #include "corvane/campaign/oncepersite.h"
 #include "corvane/campaign/replywatch.h"
-#include "corvane/platform/workerwait.h"
 #include "corvane/platform/lynxgrid.h"
 #include "corvane/platform/mailaddress.h"
 #include "corvane/platform/messageboxes.h"
+#include "corvane/platform/workerwait.h"
 #include "corvane/results/frmmain.h"
 
 #include <chrono>
@@ -121,14 +121,14 @@ void AttachCampaign(frmMain& results) {
     QObject::connect(&results, &frmMain::CheckRepliesRequested, host, [&results] {
         RepliesApplied applied;
         if (const std::optional<QString> error = CheckReplies(results, applied)) {
-            messageboxes::Show(&results, {*error, u"Check for Replies"_s,
-                                          messageboxes::Icon::Exclamation});
+            messageboxes::Show(&results,
+                               {*error, u"Check for Replies"_s, messageboxes::Icon::Exclamation});
             return;
         }
-        messageboxes::Show(&results,
-                           {u"Replies found: %1. Undeliverable: %2."_s.arg(applied.replied)
-                                .arg(applied.bounced),
-                            u"Check for Replies"_s, messageboxes::Icon::Information});
+        messageboxes::Show(
+            &results,
+            {u"Replies found: %1. Undeliverable: %2."_s.arg(applied.replied).arg(applied.bounced),
+             u"Check for Replies"_s, messageboxes::Icon::Information});
     });
     // Quietly, while a campaign runs: a mailbox that cannot be read now is tried again later.
     auto* replyCheck = new QTimer(host);

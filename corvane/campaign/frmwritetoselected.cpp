@@ -122,7 +122,8 @@ frmWriteToSelected::frmWriteToSelected(ReportModel& report, std::vector<Campaign
     review->addWidget(Label(u"Messages an &hour:"_s, spnPerHour_, fmeReview_), 3, 0);
     review->addLayout(pace, 3, 1);
     review->addWidget(
-        HeaderBand(u" Rows skipped: no e-mail address, or their site is written to once"_s, u"lblNoAddress"_s, fmeReview_),
+        HeaderBand(u" Rows skipped: no e-mail address, or their site is written to once"_s,
+                   u"lblNoAddress"_s, fmeReview_),
         4, 0, 1, 2);
     review->addWidget(lstNoAddress_, 5, 0, 1, 2);
     review->addWidget(

@@ -28,8 +28,8 @@ RepliesApplied ApplyFindings(ReportModel& report, const std::vector<MailboxFindi
             outreach.RepliedOn = finding.date.toUTC().date();
             ++applied.replied;
         } else if (finding.kind == FindingKind::Bounce && outreach.BounceReason.isEmpty()) {
-            outreach.BounceReason = finding.reason.isEmpty() ? QStringLiteral("undeliverable")
-                                                             : finding.reason;
+            outreach.BounceReason =
+                finding.reason.isEmpty() ? QStringLiteral("undeliverable") : finding.reason;
             ++applied.bounced;
         } else {
             continue;

@@ -29,10 +29,9 @@ protected:
         for (const QString& site : {u"a"_s, u"b"_s, u"c"_s}) {
             const int row =
                 results_.AddResult(u"http://www.%1.example/"_s.arg(site), 1, 1, u"k"_s, 1, 1);
-            results_.SetOutreach(row,
-                                 {.ContactEmail = u"info@%1.example"_s.arg(site),
-                                  .Sent = {{sent, u"first.txt"_s,
-                                            u"<%1@mine.example>"_s.arg(site), 0}}});
+            results_.SetOutreach(
+                row, {.ContactEmail = u"info@%1.example"_s.arg(site),
+                      .Sent = {{sent, u"first.txt"_s, u"<%1@mine.example>"_s.arg(site), 0}}});
         }
         results_.Changed = false;
     }
@@ -50,9 +49,9 @@ TEST_F(CheckReplies, AnswersInTheMailboxMarkTheirRows) {
     AcceptedCertificate{u"127.0.0.1"_s, {}, {}}.Save();
 
     ScriptedPrompts prompts;
-    prompts.Expect({u"Replies found: 1. Undeliverable: 0."_s, u"Check for Replies"_s,
-                    Icon::Information},
-                   Answer::Ok);
+    prompts.Expect(
+        {u"Replies found: 1. Undeliverable: 0."_s, u"Check for Replies"_s, Icon::Information},
+        Answer::Ok);
     check();
     EXPECT_EQ(results_.Outreach(0).RepliedOn, QDate(2026, 12, 4));
     EXPECT_TRUE(results_.Outreach(1).RepliedOn.isNull()) << "an automatic reply is no reply";

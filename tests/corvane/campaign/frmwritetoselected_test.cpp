@@ -94,8 +94,7 @@ TEST_F(WriteToSelected, EachMessageIsReviewedEditedOrSkippedBeforeAllAreSent) {
     const QListWidget& skipped = find<QListWidget>(window, u"lstNoAddress"_s);
     ASSERT_EQ(skipped.count(), 2);
     EXPECT_EQ(skipped.item(0)->text(), u"http://www.b.example/ (no e-mail address)"_s);
-    EXPECT_EQ(skipped.item(1)->text(),
-              u"http://shop.a.example/ (a.example is written to once)"_s);
+    EXPECT_EQ(skipped.item(1)->text(), u"http://shop.a.example/ (a.example is written to once)"_s);
     EXPECT_EQ(position(window), u"Message 1 of 3, to http://www.a.example/"_s);
     EXPECT_EQ(find<QLineEdit>(window, u"txtSubject"_s).text(), u"Links for blue widgets"_s);
     EXPECT_EQ(find<QPlainTextEdit>(window, u"rtbBody"_s).toPlainText(),
