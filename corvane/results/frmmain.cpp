@@ -13,6 +13,7 @@
 #include "corvane/results/reportcommands.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -172,8 +173,12 @@ void frmMain::createMenus() {
         [this] { frmSummary(*this, this).exec(); });
     file->addSeparator();
     add(file, "mnuSave", u"&Save Report"_s, QKeySequence(u"Ctrl+S"_s), &frmMain::saveReportCommand);
-    add(file, "mnuSaveAs", u"Save Report &As..."_s, {},
-        [this] { reportcommands::SaveAs(this, *this); });
+    add(file, "mnuSaveAs", u"Save Report &As..."_s, {}, [this] {
+        const QString oldPath = ReportName;
+        if (reportcommands::SaveAs(this, *this) &&
+            QFileInfo(oldPath).absoluteFilePath() != QFileInfo(ReportName).absoluteFilePath())
+            emit ReportRenamed(oldPath);
+    });
     file->addSeparator();
     add(file, "mnuOpen", u"&Open Report"_s, QKeySequence(u"Ctrl+O"_s), &frmMain::StartLoad);
     file->addSeparator();

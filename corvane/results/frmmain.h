@@ -76,6 +76,9 @@ signals:
     void CheckRepliesRequested();
     // A report was read from its file into the window.
     void ReportLoaded();
+    // File > Save Report As... wrote the report under a new name (ReportName); what belongs
+    // to the report's file (its campaign, its link monitoring) follows it.
+    void ReportRenamed(const QString& oldPath);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,3 +1,4 @@
+#include "corvane/app/modmain.h"
 #include "corvane/monitor/attachmonitor.h"
 #include "corvane/monitor/frmmonitorlinks.h"
 #include "corvane/monitor/linkmonitor.h"
@@ -124,6 +125,35 @@ TEST_F(MonitorLinksTest, AFailureIsToldWithSystemctlsWords) {
                    Answer::Ok);
     control<QPushButton>(dialog, "cmdStart").click();
     EXPECT_EQ(control<QLabel>(dialog, "lblState").text(), u"Not monitored."_s);
+}
+
+TEST_F(MonitorLinksTest, SaveAsMovesTheScheduleToTheNewFile) {
+    const FakeSystemctl systemctl(u"running"_s);
+    const ScopedVariable path{"PATH",
+                              QFile::encodeName(systemctl.Folder()) + ':' + qgetenv("PATH")};
+    const linkmonitor::TimerInstaller installer(u"/usr/bin/corvane"_s, systemctl.Program());
+    const QString oldPath = results_.ReportName;
+    ASSERT_EQ(installer.Start(oldPath, linkmonitor::Frequency::Weekly), std::nullopt);
+    AttachMonitor(results_);
+    const QString newPath = home_.filePath(u"renamed.hvk"_s);
+    {
+        ScriptedPrompts prompts;
+        prompts.ExpectFile({filedialogs::Kind::Save,
+                            u"Save Report as..."_s,
+                            AppFolder() + u"Reports"_s,
+                            {},
+                            u"Helvick Report File (*.HVK)"_s,
+                            u"hvk"_s},
+                           newPath);
+        results_.findChild<QAction*>(u"mnuSaveAs"_s)->trigger();
+    }
+    EXPECT_EQ(installer.Current(oldPath), std::nullopt);
+    const std::optional<linkmonitor::Schedule> moved = installer.Current(newPath);
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->frequency, linkmonitor::Frequency::Weekly);
+    QFile unit(home_.path() + u"/.config/systemd/user/"_s + linkmonitor::ServiceName(newPath));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(unit.readAll().contains(QFile::encodeName(newPath)));
 }
 
 TEST_F(MonitorLinksTest, WithoutSystemdTheCrontabLineIsShown) {
