@@ -15,7 +15,10 @@
 #include "corvane/results/frmmain.h"
 
 #include <chrono>
+#include <functional>
 #include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -93,6 +96,29 @@ std::vector<CampaignRow> CampaignCandidates(frmMain& results) {
     return candidates;
 }
 
+// The report's campaign, while it has one, stands at the foot of the results window.
+std::function<void()> ShowProgressIn(frmMain& results, CampaignHost& host) {
+    auto* label = new QLabel(&results);
+    label->setObjectName(u"lblCampaign"_s);
+    QStatusBar& bar = *results.statusBar();
+    bar.addWidget(label, 1);
+    bar.hide();
+    auto show = [&bar, &host, label] {
+        const CampaignRunner* runner = host.Runner();
+        bar.setVisible(runner != nullptr);
+        label->setText(runner != nullptr ? u"Campaign: "_s + ProgressText(*runner) : QString());
+    };
+    QObject::connect(&host, &CampaignHost::RunnerChanged, label, [&host, label, show] {
+        if (CampaignRunner* runner = host.Runner()) {
+            QObject::disconnect(runner, nullptr, label, nullptr);
+            QObject::connect(runner, &CampaignRunner::Changed, label, show);
+            QObject::connect(runner, &CampaignRunner::Finished, label, show);
+        }
+        show();
+    });
+    return show;
+}
+
 } // namespace
 
 void AttachCampaign(frmMain& results) {
@@ -108,6 +134,7 @@ void AttachCampaign(frmMain& results) {
     auto* host = new CampaignHost(
         results, std::move(links), [] { return Pacing::Live(CampaignMessagesPerHour()); },
         &results);
+    const std::function<void()> showProgress = ShowProgressIn(results, *host);
     QObject::connect(&results, &frmMain::ReportLoaded, host, &CampaignHost::TakeUpSaved);
     QObject::connect(&results, &frmMain::WriteToSelectedRequested, host, [&results, host] {
         if (!QFileInfo(results.ReportName).isFile()) {
@@ -118,9 +145,12 @@ void AttachCampaign(frmMain& results) {
         }
         frmWriteToSelected(results, CampaignCandidates(results), *host, &results).exec();
     });
-    QObject::connect(&results, &frmMain::CheckRepliesRequested, host, [&results] {
+    // A reply ends its row's follow-ups: fewer messages wait.
+    QObject::connect(&results, &frmMain::CheckRepliesRequested, host, [&results, showProgress] {
         RepliesApplied applied;
-        if (const std::optional<QString> error = CheckReplies(results, applied)) {
+        const std::optional<QString> error = CheckReplies(results, applied);
+        showProgress();
+        if (error) {
             messageboxes::Show(&results,
                                {*error, u"Check for Replies"_s, messageboxes::Icon::Exclamation});
             return;
@@ -133,10 +163,11 @@ void AttachCampaign(frmMain& results) {
     // Quietly, while a campaign runs: a mailbox that cannot be read now is tried again later.
     auto* replyCheck = new QTimer(host);
     replyCheck->setInterval(kReplyCheckEvery);
-    QObject::connect(replyCheck, &QTimer::timeout, host, [&results, host] {
+    QObject::connect(replyCheck, &QTimer::timeout, host, [&results, host, showProgress] {
         if (host->Runner() && !host->Runner()->Done()) {
             RepliesApplied applied;
             CheckReplies(results, applied);
+            showProgress();
         }
     });
     replyCheck->start();

@@ -9,6 +9,10 @@
 
 class ReportModel;
 
+// Where a campaign stands, in a line: "Sending." (or "Paused.", "Cancelled.", "Finished.")
+// and its messages sent and waiting and its rows failed and skipped.
+QString ProgressText(const CampaignRunner& runner);
+
 // The campaign of the report a results window shows: started from the review window, or
 // taken up again from its file when the report is opened, and running while the window
 // lives.
@@ -26,8 +30,8 @@ public:
     // Starts a campaign of the report (replacing one that ended), saved beside the report
     // before anything is sent. The reason when it could not be saved.
     std::optional<QString> Start(Campaign campaign);
-    // After the report was opened: its campaign goes on where it stood, if it has one
-    // with messages still to go.
+    // After the report was opened: its campaign, if it has one, goes on where it stood
+    // (one with nothing more to send is kept for its progress).
     void TakeUpSaved();
 
 signals:

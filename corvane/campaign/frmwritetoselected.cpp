@@ -81,14 +81,14 @@ frmWriteToSelected::frmWriteToSelected(ReportModel& report, std::vector<Campaign
     spnPerHour_->setSpecialValueText(u"No limit"_s);
     spnPerHour_->setValue(CampaignMessagesPerHour());
 
-    lstNoAddress_ = new QListWidget(fmeReview_);
-    lstNoAddress_->setObjectName(u"lstNoAddress"_s);
-    lstNoAddress_->setMaximumHeight(LynxGrid::TwipsToPixels(1000));
+    lstSkipped_ = new QListWidget(fmeReview_);
+    lstSkipped_->setObjectName(u"lstSkipped"_s);
+    lstSkipped_->setMaximumHeight(LynxGrid::TwipsToPixels(1000));
     for (CampaignRow& row : candidates) {
         if (row.State == CampaignState::Skipped)
-            lstNoAddress_->addItem(u"%1 (%2)"_s.arg(row.URL, row.Reason));
+            lstSkipped_->addItem(u"%1 (%2)"_s.arg(row.URL, row.Reason));
         else if (row.Address.trimmed().isEmpty())
-            lstNoAddress_->addItem(u"%1 (no e-mail address)"_s.arg(row.URL));
+            lstSkipped_->addItem(u"%1 (no e-mail address)"_s.arg(row.URL));
         else
             rows_.push_back(std::move(row));
     }
@@ -125,7 +125,7 @@ frmWriteToSelected::frmWriteToSelected(ReportModel& report, std::vector<Campaign
         HeaderBand(u" Rows skipped: no e-mail address, or their site is written to once"_s,
                    u"lblNoAddress"_s, fmeReview_),
         4, 0, 1, 2);
-    review->addWidget(lstNoAddress_, 5, 0, 1, 2);
+    review->addWidget(lstSkipped_, 5, 0, 1, 2);
     review->addWidget(
         HeaderBand(u" Messages (you may edit each before sending)"_s, u"lblMessages"_s, fmeReview_),
         6, 0, 1, 2);
@@ -270,21 +270,7 @@ void frmWriteToSelected::showProgress() {
     disconnect(runner, nullptr, this, nullptr);
     connect(runner, &CampaignRunner::Changed, this, &frmWriteToSelected::showProgress);
     connect(runner, &CampaignRunner::Finished, this, &frmWriteToSelected::showProgress);
-    const CampaignProgress progress = runner->Progress();
-    QString state;
-    if (runner->Queue().Cancelled)
-        state = u"Cancelled."_s;
-    else if (!running)
-        state = u"Finished."_s;
-    else if (runner->Paused())
-        state = u"Paused."_s;
-    else
-        state = u"Sending."_s;
-    lblProgress_->setText(u"%1 Sent: %2, waiting: %3, failed: %4, skipped: %5"_s.arg(state)
-                              .arg(progress.Sent)
-                              .arg(progress.Waiting)
-                              .arg(progress.Failed)
-                              .arg(progress.Skipped));
+    lblProgress_->setText(ProgressText(*runner));
     cmdPause_->setText(runner->Paused() ? u"&Resume"_s : u"&Pause"_s);
     cmdPause_->setEnabled(running);
     cmdCancelCampaign_->setEnabled(running);

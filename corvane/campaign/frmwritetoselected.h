@@ -49,7 +49,7 @@ private:
     QComboBox* cmbFollowUp_[2];
     QSpinBox* spnDays_[2];
     QSpinBox* spnPerHour_;
-    QListWidget* lstNoAddress_;
+    QListWidget* lstSkipped_;
     QLabel* lblPosition_;
     QLineEdit* txtTo_;
     QLineEdit* txtSubject_;

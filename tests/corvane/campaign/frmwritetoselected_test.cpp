@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
@@ -91,7 +92,7 @@ protected:
 TEST_F(WriteToSelected, EachMessageIsReviewedEditedOrSkippedBeforeAllAreSent) {
     frmWriteToSelected window(report_, Candidates(), host_);
     window.show();
-    const QListWidget& skipped = find<QListWidget>(window, u"lstNoAddress"_s);
+    const QListWidget& skipped = find<QListWidget>(window, u"lstSkipped"_s);
     ASSERT_EQ(skipped.count(), 2);
     EXPECT_EQ(skipped.item(0)->text(), u"http://www.b.example/ (no e-mail address)"_s);
     EXPECT_EQ(skipped.item(1)->text(), u"http://shop.a.example/ (a.example is written to once)"_s);
@@ -170,6 +171,34 @@ TEST(WriteToSelectedMenu, AnUnsavedReportIsToBeSavedFirst) {
                     u"Write to Selected"_s, Icon::Exclamation},
                    Answer::Ok);
     results.findChild<QAction*>(u"mnuWriteToSelected"_s)->trigger();
+}
+
+TEST(WriteToSelectedMenu, TheReportsCampaignStandsAtTheFootOfTheResultsWindow) {
+    QTemporaryDir folder;
+    frmMain results;
+    AttachCampaign(results);
+    results.show();
+    auto* bar = results.findChild<QStatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible()) << "a report without a campaign shows none";
+
+    Campaign campaign;
+    campaign.FirstTemplate = u"first.txt"_s;
+    campaign.Rows.push_back({.URL = u"http://www.a.example/"_s,
+                             .Address = u"webmaster@a.example"_s,
+                             .State = CampaignState::Sent,
+                             .Sent = {{.SentAt = QDateTime::currentDateTimeUtc(),
+                                       .Template = u"first.txt"_s,
+                                       .MessageId = u"<1@mine.example>"_s}}});
+    campaign.Rows.push_back({.URL = u"http://www.b.example/"_s,
+                             .State = CampaignState::Skipped,
+                             .Reason = u"No address."_s});
+    results.ReportName = folder.filePath(u"report.hvk"_s);
+    ASSERT_EQ(SaveCampaign(campaign, CampaignFileFor(results.ReportName)), std::nullopt);
+    emit results.ReportLoaded();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(results.findChild<QLabel*>(u"lblCampaign"_s)->text(),
+              u"Campaign: Finished. Sent: 1, waiting: 0, failed: 0, skipped: 1"_s);
 }
 
 } // namespace
