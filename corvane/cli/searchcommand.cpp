@@ -276,9 +276,7 @@ private:
                          [this](const CollectionProgress&) { showProgress(); });
         QObject::connect(&pool_, &CrawlerPool::CrawlersLost, &pool_,
                          [this](const QStringList& what, bool searchEnded) {
-                             // Ctrl+C on a terminal reaches the crawlers too: their
-                             // end is no news then.
-                             signals_.TakePending();
+                             // A crawler lost while the search stops is no news.
                              if (!interrupted_)
                                  progress_.Say(lostText(what, searchEnded));
                              if (searchEnded)

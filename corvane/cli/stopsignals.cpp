@@ -28,7 +28,7 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent) {
         throw std::runtime_error("no pipe for the stop signals");
     writeEnd = pipe_[1];
     notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &StopSignals::TakePending);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &StopSignals::takePending);
 
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -47,7 +47,7 @@ StopSignals::~StopSignals() {
     ::close(pipe_[1]);
 }
 
-void StopSignals::TakePending() {
+void StopSignals::takePending() {
     unsigned char number = 0;
     while (::read(pipe_[0], &number, 1) == 1)
         emit Received(number);

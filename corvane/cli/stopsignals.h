@@ -18,14 +18,13 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // Sends Received for the signals that came but that the event loop has not read yet:
-    // for a step that must know, such as one that follows from the same Ctrl+C.
-    void TakePending();
-
 signals:
     void Received(int signalNumber);
 
 private:
+    // Sends Received for each signal the pipe holds.
+    void takePending();
+
     int pipe_[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> notifier_;
     struct sigaction previousInterrupt_ {};

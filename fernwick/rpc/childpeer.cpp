@@ -1,5 +1,7 @@
 #include "childpeer.h"
 
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace rpc {
@@ -16,6 +18,10 @@ ChildPeer::ChildPeer(const QString& program, const QStringList& arguments, QObje
             [this] { Receive(process_.readAllStandardOutput()); });
     connect(&process_, &QProcess::finished, this, &ChildPeer::onFinished);
     connect(&process_, &QProcess::errorOccurred, this, &ChildPeer::onError);
+    // The child keeps out of the terminal's process group: Ctrl+C reaches the program,
+    // which ends its children in order, rather than killing them under it. A child whose
+    // parent is gone sees its input close and ends.
+    process_.setChildProcessModifier([] { ::setpgid(0, 0); });
     process_.start(program, arguments);
     if (process_.waitForStarted())
         pid_ = process_.processId();

@@ -214,7 +214,7 @@ TEST_F(SearchCommand, APageThatCannotBeReadEndsWithStatusThreeAndTheReason) {
     EXPECT_EQ(reportfile::Load(path, {}).Items.size(), 3u);
 }
 
-TEST_F(SearchCommand, CtrlCStopsTheCrawlersAndWritesWhatWasCollected) {
+TEST_F(SearchCommand, CtrlCStopsTheSearchAndWritesWhatWasCollected) {
     // "red" is answered at once; "blue", searched next by the one crawler, never in time.
     SimWeb web(scenario(R"({"search": {
             "red": {"results": [{"url": "http://www.a.example/"}]},
@@ -232,7 +232,8 @@ TEST_F(SearchCommand, CtrlCStopsTheCrawlersAndWritesWhatWasCollected) {
                 return true;
         return false;
     }));
-    // Ctrl+C reaches the whole group: the crawlers too.
+    // Ctrl+C reaches the terminal's process group: the program, not its crawlers, which
+    // have a group of their own and are stopped by the program.
     ASSERT_EQ(::kill(-pid_t(corvane.Id()), SIGINT), 0);
     const Outcome outcome = corvane.Finish();
     EXPECT_EQ(outcome.exitCode, 130) << outcome.errors.toStdString();
@@ -241,6 +242,21 @@ TEST_F(SearchCommand, CtrlCStopsTheCrawlersAndWritesWhatWasCollected) {
     const ReportContent report = reportfile::Load(path, {});
     ASSERT_EQ(report.Items.size(), 1u);
     EXPECT_EQ(report.Items[0].URL, u"http://www.a.example/"_s);
+}
+
+TEST_F(SearchCommand, WithoutItsCrawlerProgramNoSearchStarts) {
+    // The program finds its crawler beside itself: a copy elsewhere has none.
+    const QString program = outPath(u"bin/corvane"_s);
+    ASSERT_TRUE(QDir().mkpath(outPath(u"bin"_s)));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVANE_PROGRAM), program));
+    const QString path = outPath(u"red.hvk"_s);
+    const Outcome outcome =
+        CorvaneProcess().Run({u"search"_s, u"red"_s, u"--out"_s, path}, program);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.errors.contains(u"the crawler program cannot be found: "_s +
+                                        outPath(u"libexec/corvane/fernwick"_s)))
+        << outcome.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(SearchCommand, RefusesACommandLineItCannotUseWithStatusTwo) {
