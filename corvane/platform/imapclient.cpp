@@ -301,8 +301,8 @@ ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
     std::vector<quint32> uids = ParseSearchResponses(listed->lines);
     // "n:*" names the newest message even when it is older than n.
     std::erase_if(uids, [after](quint32 uid) { return uid <= after; });
-    std::ranges::sort(uids);
-    uids.erase(std::ranges::unique(uids).begin(), uids.end());
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
 
     // The UIDs of `wanted`, kUidsPerRequest at a time, fetched with `items`.
     const auto fetch = [&](const std::vector<quint32>& wanted, const QByteArray& items,
@@ -327,7 +327,7 @@ ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
                                for (auto& [uid, header] : headers) {
                                    // Only what was asked for: a server may add any message it
                                    // likes.
-                                   if (!std::ranges::binary_search(uids, uid))
+                                   if (!std::binary_search(uids.cbegin(), uids.cend(), uid))
                                        continue;
                                    read.position.lastUid = std::max(read.position.lastUid, uid);
                                    if (wantsText(header))

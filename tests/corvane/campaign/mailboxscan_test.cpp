@@ -55,6 +55,11 @@ struct LoginCase {
     QString error; // empty: the inbox is read
 };
 
+// The case's name, for test names that stay the same from build to build.
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Login : public testing::TestWithParam<LoginCase> {};
 
 TEST_P(Login, OnlyOverTlsWithTheAcceptedCertificate) {
@@ -119,6 +124,11 @@ struct HostileCase {
     QString error; // "%1": the server, "host (port n)"; empty: the inbox is read
     int totalSeconds = 120;
 };
+
+// The case's name, for test names that stay the same from build to build.
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HostileServer : public testing::TestWithParam<HostileCase> {};
 

@@ -50,6 +50,11 @@ struct LiteralCase {
     bool refused;
 };
 
+// The case's name, for test names that stay the same from build to build.
+void PrintTo(const LiteralCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LiteralLimit : public testing::TestWithParam<LiteralCase> {};
 
 TEST_P(LiteralLimit, RefusedFromTheAnnouncement) {
@@ -84,6 +89,11 @@ struct FetchCase {
     QByteArray data;
     Bodies expected;
 };
+
+// The case's name, for test names that stay the same from build to build.
+void PrintTo(const FetchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FetchResponses : public testing::TestWithParam<FetchCase> {};
 
