@@ -1,7 +1,6 @@
 #include "corvane/platform/imapresponse.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -17,9 +16,9 @@ qsizetype LiteralSize(QByteArrayView digits, qsizetype longest) {
     for (const char c : digits) {
         if (!IsDigit(c))
             return 0;
-        size = size * 10 + (c - '0');
-        if (size > longest)
+        if (size > (longest - (c - '0')) / 10)
             return longest + 1;
+        size = size * 10 + (c - '0');
     }
     return size;
 }
@@ -32,8 +31,7 @@ qsizetype ImapLineReader::announcedLiteral(qsizetype close) {
         --open;
     if (open == close || open == partStart_ || buffer_.at(open - 1) != '{')
         return -1;
-    return LiteralSize(QByteArrayView(buffer_).sliced(open, close - open),
-                       std::numeric_limits<qsizetype>::max() / 2);
+    return LiteralSize(QByteArrayView(buffer_).sliced(open, close - open), longestLiteral_);
 }
 
 ImapLineReader::Status ImapLineReader::Next(QByteArray& line) {
