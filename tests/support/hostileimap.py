@@ -7,6 +7,7 @@ inbox (UIDVALIDITY 1) and answers UID SEARCH and UID FETCH as --mode says:
   endless-search   a SEARCH response that never ends: UIDs without end, no line end
   endless-fetch    FETCH responses without end, as fast as the client takes them
   trickle          a SEARCH response sent a few bytes at a time, never finished
+  endless-greeting a greeting line that never ends, before any login
 Prints the port once it listens and runs until its stdin closes.
 """
 
@@ -65,6 +66,10 @@ def search(stream, mode, tag):
 
 def serve(connection, context, mode):
     stream = connection
+    if mode == "endless-greeting":
+        stream.sendall(b"* OK ")
+        while True:
+            stream.sendall(b"a" * 65536)
     stream.sendall(b"* OK [CAPABILITY IMAP4rev1 STARTTLS] ready\r\n")
     while True:
         words = read_line(stream).split(" ")

@@ -121,7 +121,7 @@ TEST(ImapLogin, NoLoginToAServerWithoutTls) {
 struct HostileCase {
     const char* name;
     QByteArray mode;
-    QString error; // "%1": the server, "host (port n)"; empty: the inbox is read
+    QString error; // how it starts; "%1": the server, "host (port n)"; empty: the inbox is read
     int totalSeconds = 120;
 };
 
@@ -146,7 +146,9 @@ TEST_P(HostileServer, EndsTheReadWithAPlainError) {
         EXPECT_EQ(read.mails[0].header.size(), ImapClient::kLongestText);
         return;
     }
-    EXPECT_EQ(read.error, GetParam().error.arg(u"127.0.0.1 (port %1)"_s.arg(hostile.port())));
+    EXPECT_TRUE(
+        read.error.startsWith(GetParam().error.arg(u"127.0.0.1 (port %1)"_s.arg(hostile.port()))))
+        << read.error.toStdString();
     EXPECT_TRUE(read.mails.empty());
 }
 
@@ -172,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"Trickle", "trickle",
                     u"The IMAP server %1 did not send the mailbox within 3 seconds, so it was "
                     u"not read."_s,
-                    3}),
+                    3},
+        // Before the login, curl reads the server and keeps no more than its own limit.
+        HostileCase{"EndlessGreeting", "endless-greeting",
+                    u"Reading the mailbox on the IMAP server %1 failed: "_s}),
     [](const testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
 
 // Our mails: <m1@mine.example> and a follow-up <m3@mine.example> to a@, <m2@mine.example>
