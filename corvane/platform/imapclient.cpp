@@ -304,7 +304,7 @@ ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
     std::sort(uids.begin(), uids.end());
     uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
 
-    // The UIDs of `wanted`, kUidsPerRequest at a time, fetched with `items`.
+    // The UIDs of `wanted` (in order), kUidsPerRequest at a time, fetched with `items`.
     const auto fetch = [&](const std::vector<quint32>& wanted, const QByteArray& items,
                            const QString& doing, const auto& take) -> std::optional<QString> {
         for (auto from = wanted.cbegin(); from != wanted.cend();) {
@@ -314,7 +314,11 @@ ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
                 session.Run("UID FETCH " + UidSet(from, to) + " (UID " + items + ')');
             if (!fetched || !fetched->ok())
                 return failed(fetched, doing);
-            take(ParseFetchResponses(fetched->lines));
+            std::map<quint32, QByteArray> found = ParseFetchResponses(fetched->lines);
+            // Only what was asked for: a server may add any message it likes, again and again.
+            std::erase_if(
+                found, [&](const auto& mail) { return !std::binary_search(from, to, mail.first); });
+            take(std::move(found));
             from = to;
         }
         return std::nullopt;
@@ -325,10 +329,6 @@ ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
     if (auto error = fetch(uids, headerItem, u"send the messages' headers"_s,
                            [&](std::map<quint32, QByteArray>&& headers) {
                                for (auto& [uid, header] : headers) {
-                                   // Only what was asked for: a server may add any message it
-                                   // likes.
-                                   if (!std::binary_search(uids.cbegin(), uids.cend(), uid))
-                                       continue;
                                    read.position.lastUid = std::max(read.position.lastUid, uid);
                                    if (wantsText(header))
                                        wanted.push_back(uid);

@@ -4,6 +4,7 @@ It greets, offers STARTTLS with the given certificate, takes any LOGIN after it,
 inbox (UIDVALIDITY 1) and answers UID SEARCH and UID FETCH as --mode says:
   literal:N        one message whose header literal is N bytes long ("{N}" and N bytes, or
                    only the announcement when N is larger than 64 MiB)
+  uninvited:N      as literal:N, after a message not asked for
   endless-search   a SEARCH response that never ends: UIDs without end, no line end
   endless-fetch    FETCH responses without end, as fast as the client takes them
   trickle          a SEARCH response sent a few bytes at a time, never finished
@@ -32,6 +33,10 @@ def read_line(stream):
 
 
 def misbehave(stream, mode, tag):
+    if mode.startswith("uninvited:"):
+        # A message not asked for (UID 7), then the one asked for.
+        stream.sendall(b"* 2 FETCH (UID 7 BODY[HEADER.FIELDS (MESSAGE-ID)] {3}\r\nabc)\r\n")
+        mode = "literal:" + mode.split(":", 1)[1]
     if mode.startswith("literal:"):
         size = int(mode.split(":", 1)[1])
         stream.sendall(b"* 1 FETCH (UID 1 BODY[HEADER.FIELDS (MESSAGE-ID)] {%d}\r\n" % size)

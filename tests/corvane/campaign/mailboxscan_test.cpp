@@ -143,6 +143,7 @@ TEST_P(HostileServer, EndsTheReadWithAPlainError) {
     if (GetParam().error.isEmpty()) {
         ASSERT_EQ(read.error, QString());
         ASSERT_EQ(read.mails.size(), 1u);
+        EXPECT_EQ(read.mails[0].uid, 1u);
         EXPECT_EQ(read.mails[0].header.size(), ImapClient::kLongestText);
         return;
     }
@@ -157,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HostileCase{
             "LiteralAtTheLimit", "literal:" + QByteArray::number(ImapClient::kLongestText), {}},
+        HostileCase{
+            "MessageNotAskedFor", "uninvited:" + QByteArray::number(ImapClient::kLongestText), {}},
         HostileCase{"LiteralOverTheLimit",
                     "literal:" + QByteArray::number(ImapClient::kLongestText + 1),
                     u"The IMAP server %1 announced a part of a message of 262145 bytes, more than "
