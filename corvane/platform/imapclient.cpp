@@ -2,6 +2,7 @@
 
 #include "corvane/platform/imapresponse.h"
 #include "corvane/platform/readableexcerpt.h"
+#include "corvane/platform/transferfailure.h"
 
 #include <algorithm>
 #include <curl/curl.h>
@@ -16,9 +17,22 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr qsizetype kShownReply = 300;
-// UIDs named in one request for whole texts (a request line stays far below the length
-// servers take).
-constexpr qsizetype kUidsPerRequest = 500;
+
+// A server that sends without end must not fill the memory, so what one answer may hold is
+// bounded, by sizes no mailbox reaches. Every literal the program asks for is at most
+// ImapClient::kLongestText: a message's start is asked for as BODY.PEEK[]<0.kLongestText>,
+// and the header fields asked for are a part of a message's header, which mail servers keep
+// far smaller (Postfix takes at most 100 KiB of header). So a longer literal is refused from
+// its announcement "{n}", before anything is kept for it.
+constexpr qsizetype kLongestLiteral = ImapClient::kLongestText;
+// Messages named in one FETCH. With the bound above, their answer (each message's literal
+// and the few words around it) stays below kLongestResponse however big the messages are.
+// The request line stays far below the length servers take.
+constexpr qsizetype kUidsPerRequest = 200;
+// One answer: a FETCH of kUidsPerRequest messages at their longest is about 51 MB; the UID
+// SEARCH that lists the new messages fills this only with some six million of them.
+constexpr qsizetype kLongestResponse = qsizetype(64) << 20;
+static_assert(kUidsPerRequest * (kLongestLiteral + 1024) < kLongestResponse);
 
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -37,19 +51,13 @@ QString ServerUrl(const ImapServer& server) {
 }
 
 QString DescribeLogin(const ImapServer& server, CURLcode code, const char* details) {
+    if (std::optional<QString> failure = DescribeTransferFailure(
+            code, u"IMAP server"_s, server.host, server.port,
+            u"Use a port on which the server offers TLS (993, or 143 with STARTTLS)."_s))
+        return *std::move(failure);
     const QString where = ServerName(server);
     const QString detail = ReadableExcerpt(QString::fromUtf8(details).trimmed(), kShownReply);
     switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return u"The IMAP server %1 could not be found."_s.arg(server.host);
-    case CURLE_COULDNT_CONNECT:
-        return u"The IMAP server %1 could not be reached."_s.arg(where);
-    case CURLE_OPERATION_TIMEDOUT:
-        return u"The IMAP server %1 did not answer in time."_s.arg(where);
-    case CURLE_USE_SSL_FAILED:
-        return u"The IMAP server %1 offers no encrypted connection (TLS), so your user name and "
-               u"password were not sent to it. Use a port on which the server offers TLS (993, "
-               u"or 143 with STARTTLS)."_s.arg(where);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
@@ -66,19 +74,21 @@ QString DescribeLogin(const ImapServer& server, CURLcode code, const char* detai
     }
 }
 
-// One response to a tagged command: the untagged data before it (literals kept whole) and
+// One response to a tagged command: the untagged lines before it (literals kept whole) and
 // the final status line ("OK ...", "NO ...", "BAD ...").
 struct Response {
-    QByteArray data;
+    QByteArrayList lines;
     QByteArray status;
     bool ok() const { return status.startsWith("OK"); }
 };
 
-// A logged-in connection: commands go out and their responses are read whole.
+// A logged-in connection: commands go out and their responses are read whole, within the
+// limits of size and time a mailbox never needs.
 class Session {
 public:
-    Session(CURL* handle, const ImapServer& server) : handle_(handle), server_(server) {
-        total_.start();
+    // `started` runs since the connection began: the whole read ends at the total time-out.
+    Session(CURL* handle, const ImapServer& server, const QElapsedTimer& started)
+        : handle_(handle), server_(server), total_(started) {
         curl_easy_getinfo(handle_, CURLINFO_ACTIVESOCKET, &socket_);
     }
 
@@ -88,33 +98,62 @@ public:
         if (!send(tag + ' ' + command + "\r\n"))
             return std::nullopt;
         Response response;
+        qsizetype size = 0;
         for (;;) {
-            while (const std::optional<qsizetype> length = ImapLineLength(buffer_, read_)) {
-                const QByteArray line = buffer_.mid(read_, *length);
-                read_ += *length;
+            QByteArray line;
+            switch (lines_.Next(line)) {
+            case ImapLineReader::Status::Line:
                 if (line.startsWith(tag + ' ')) {
                     response.status = line.mid(tag.size() + 1).trimmed();
-                    buffer_.remove(0, read_);
-                    read_ = 0;
                     return response;
                 }
-                response.data += line;
+                size += line.size();
+                response.lines += std::move(line);
+                break;
+            case ImapLineReader::Status::LiteralTooLong:
+                return stop(
+                    u"announced a part of a message of %1 bytes, more than the "
+                    u"program asks for (at most %2 bytes)"_s
+                        .arg(ReadableExcerpt(QString::fromLatin1(lines_.RefusedLiteral()), 40))
+                        .arg(kLongestLiteral));
+            case ImapLineReader::Status::NeedMore:
+                if (size + lines_.Pending() > kLongestResponse)
+                    return stop(u"sent more than %1 MB in one answer, more than the mail the "
+                                u"program asks for can fill"_s.arg(kLongestResponse >> 20));
+                if (!receive())
+                    return std::nullopt;
+                break;
             }
-            if (!receive())
-                return std::nullopt;
         }
     }
 
     const QString& error() const { return error_; }
 
 private:
+    std::nullopt_t stop(const QString& why) {
+        error_ =
+            u"The IMAP server %1 %2, so the mailbox was not read."_s.arg(ServerName(server_), why);
+        return std::nullopt;
+    }
+
     bool wait(short events) {
         const qint64 left = server_.totalTimeout.count() - total_.elapsed();
-        const qint64 timeout = std::min<qint64>(server_.replyTimeout.count(), left);
         pollfd descriptor{int(socket_), events, 0};
-        if (timeout > 0 && poll(&descriptor, 1, int(timeout)) > 0)
+        if (left > 0 &&
+            poll(&descriptor, 1, int(std::min<qint64>(server_.replyTimeout.count(), left))) > 0)
             return true;
+        if (left <= server_.replyTimeout.count())
+            return outOfTime();
         error_ = u"The IMAP server %1 did not answer in time."_s.arg(ServerName(server_));
+        return false;
+    }
+
+    bool outOfTime() {
+        error_ =
+            u"The IMAP server %1 did not send the mailbox within %2 seconds, so it was not "
+            u"read."_s.arg(ServerName(server_))
+                .arg(
+                    std::chrono::duration_cast<std::chrono::seconds>(server_.totalTimeout).count());
         return false;
     }
 
@@ -137,6 +176,9 @@ private:
     }
 
     bool receive() {
+        // A server that keeps sending never lets the wait below time out.
+        if (total_.elapsed() >= server_.totalTimeout.count())
+            return outOfTime();
         char chunk[64 * 1024];
         for (;;) {
             size_t got = 0;
@@ -152,7 +194,7 @@ private:
                 error_ = u"The IMAP server %1 closed the connection."_s.arg(ServerName(server_));
                 return false;
             }
-            buffer_.append(chunk, qsizetype(got));
+            lines_.Append(chunk, qsizetype(got));
             return true;
         }
     }
@@ -165,21 +207,23 @@ private:
 
     CURL* handle_;
     const ImapServer& server_;
+    const QElapsedTimer& total_;
     curl_socket_t socket_ = CURL_SOCKET_BAD;
-    QElapsedTimer total_;
     int tags_ = 0;
-    QByteArray buffer_;
-    qsizetype read_ = 0;
+    ImapLineReader lines_{kLongestLiteral};
     QString error_;
 };
 
 // "UIDVALIDITY 123" in the response to EXAMINE.
-quint32 UidValidity(const QByteArray& examined) {
-    const qsizetype at = examined.indexOf("[UIDVALIDITY ");
-    if (at < 0)
-        return 0;
-    const qsizetype start = at + 13;
-    return examined.mid(start, examined.indexOf(']', start) - start).toUInt();
+quint32 UidValidity(const QByteArrayList& examined) {
+    for (const QByteArray& line : examined) {
+        const qsizetype at = line.indexOf("[UIDVALIDITY ");
+        if (at < 0)
+            continue;
+        const qsizetype start = at + 13;
+        return line.mid(start, line.indexOf(']', start) - start).toUInt();
+    }
+    return 0;
 }
 
 QByteArray UidSet(std::vector<quint32>::const_iterator from,
@@ -228,10 +272,12 @@ ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
     curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(server_.connectTimeout.count()));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(server_.totalTimeout.count()));
+    QElapsedTimer started;
+    started.start();
     if (const CURLcode code = curl_easy_perform(handle); code != CURLE_OK)
         return {.error = DescribeLogin(server_, code, details)};
 
-    Session session(handle, server_);
+    Session session(handle, server_, started);
     const auto failed = [&](const std::optional<Response>& response, const QString& doing) {
         if (!response)
             return session.error();
@@ -244,38 +290,58 @@ ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
         return {.error = failed(examined, u"open the inbox"_s)};
 
     MailboxRead read;
-    read.position.uidValidity = UidValidity(examined->data);
+    read.position.uidValidity = UidValidity(examined->lines);
     const bool sameInbox = read.position.uidValidity == since.uidValidity;
     const quint32 after = sameInbox ? since.lastUid : 0;
     read.position.lastUid = after;
-    const std::optional<Response> headers =
-        session.Run("UID FETCH " + QByteArray::number(after + 1) +
-                    ":* (UID BODY.PEEK[HEADER.FIELDS (" + fields.join(' ') + ")])");
-    if (!headers || !headers->ok())
-        return {.error = failed(headers, u"list the messages"_s)};
+    const std::optional<Response> listed =
+        session.Run("UID SEARCH UID " + QByteArray::number(after + 1) + ":*");
+    if (!listed || !listed->ok())
+        return {.error = failed(listed, u"list the messages"_s)};
+    std::vector<quint32> uids = ParseSearchResponses(listed->lines);
+    // "n:*" names the newest message even when it is older than n.
+    std::erase_if(uids, [after](quint32 uid) { return uid <= after; });
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+
+    // The UIDs of `wanted` (in order), kUidsPerRequest at a time, fetched with `items`.
+    const auto fetch = [&](const std::vector<quint32>& wanted, const QByteArray& items,
+                           const QString& doing, const auto& take) -> std::optional<QString> {
+        for (auto from = wanted.cbegin(); from != wanted.cend();) {
+            const auto to =
+                wanted.cend() - from > kUidsPerRequest ? from + kUidsPerRequest : wanted.cend();
+            const std::optional<Response> fetched =
+                session.Run("UID FETCH " + UidSet(from, to) + " (UID " + items + ')');
+            if (!fetched || !fetched->ok())
+                return failed(fetched, doing);
+            std::map<quint32, QByteArray> found = ParseFetchResponses(fetched->lines);
+            // Only what was asked for: a server may add any message it likes, again and again.
+            std::erase_if(
+                found, [&](const auto& mail) { return !std::binary_search(from, to, mail.first); });
+            take(std::move(found));
+            from = to;
+        }
+        return std::nullopt;
+    };
 
     std::vector<quint32> wanted;
-    for (auto& [uid, header] : ParseFetchResponses(headers->data)) {
-        // "n:*" names the newest message even when it is older than n.
-        if (uid <= after)
-            continue;
-        read.position.lastUid = std::max(read.position.lastUid, uid);
-        if (wantsText(header))
-            wanted.push_back(uid);
-        read.mails.push_back({uid, std::move(header)});
-    }
+    const QByteArray headerItem = "BODY.PEEK[HEADER.FIELDS (" + fields.join(' ') + ")]";
+    if (auto error = fetch(uids, headerItem, u"send the messages' headers"_s,
+                           [&](std::map<quint32, QByteArray>&& headers) {
+                               for (auto& [uid, header] : headers) {
+                                   read.position.lastUid = std::max(read.position.lastUid, uid);
+                                   if (wantsText(header))
+                                       wanted.push_back(uid);
+                                   read.mails.push_back({uid, std::move(header)});
+                               }
+                           }))
+        return {.error = *std::move(error)};
+
     std::map<quint32, QByteArray> texts;
-    for (auto from = wanted.cbegin(); from != wanted.cend();) {
-        const auto to =
-            wanted.cend() - from > kUidsPerRequest ? from + kUidsPerRequest : wanted.cend();
-        const std::optional<Response> text =
-            session.Run("UID FETCH " + UidSet(from, to) + " (UID BODY.PEEK[]<0." +
-                        QByteArray::number(kLongestText) + ">)");
-        if (!text || !text->ok())
-            return {.error = failed(text, u"send a message"_s)};
-        texts.merge(ParseFetchResponses(text->data));
-        from = to;
-    }
+    const QByteArray textItem = "BODY.PEEK[]<0." + QByteArray::number(kLongestText) + '>';
+    if (auto error = fetch(wanted, textItem, u"send a message"_s,
+                           [&](std::map<quint32, QByteArray>&& some) { texts.merge(some); }))
+        return {.error = *std::move(error)};
     for (FetchedMail& mail : read.mails)
         if (const auto found = texts.find(mail.uid); found != texts.end())
             mail.text = std::move(found->second);

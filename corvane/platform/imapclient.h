@@ -22,7 +22,8 @@ struct ImapServer {
     // only a certificate with this public key is accepted.
     QByteArray pinnedPublicKey;
     std::chrono::milliseconds connectTimeout = std::chrono::seconds(20);
-    // The longest wait for any one reply of the server, and for the whole read.
+    // The longest wait for any one reply of the server, and for the whole read (login
+    // included), however the server trickles its bytes.
     std::chrono::milliseconds replyTimeout = std::chrono::seconds(60);
     std::chrono::milliseconds totalTimeout = std::chrono::seconds(600);
 };
@@ -57,9 +58,10 @@ public:
     explicit ImapClient(ImapServer server);
 
     // The messages newer than `since` (all of them when the inbox's UIDVALIDITY is another):
-    // the header `fields` of each, in one request, then the whole text of those whose header
-    // `wantsText` picks, in as few more. Blocks until done, so callers run it beside the
-    // window (RunWhileWaiting).
+    // the header `fields` of each, then the whole text (its start) of those whose header
+    // `wantsText` picks, a few hundred messages per request. A server that sends more than
+    // that can hold, or does not finish within the total time-out, ends the read with an
+    // error. Blocks until done, so callers run it beside the window (RunWhileWaiting).
     MailboxRead ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
                         const std::function<bool(const QByteArray& header)>& wantsText) const;
 

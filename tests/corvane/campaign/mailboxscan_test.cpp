@@ -1,8 +1,10 @@
 // Reading a real inbox (Dovecot on loopback): the login only over TLS, and a scan that
 // finds replies, automatic replies and bounces to our mails, reads only what is new, and
-// reads everything again when the inbox was renumbered.
+// reads everything again when the inbox was renumbered. And a server that misbehaves on
+// purpose: what it sends without end is cut off with a plain error.
 #include "corvane/campaign/mailboxscan.h"
 #include "qtprinters.h"
+#include "support/hostileimapserver.h"
 #include "support/imapserver.h"
 #include "support/smtpserver.h"
 
@@ -52,6 +54,11 @@ struct LoginCase {
     void (*change)(ImapServer&);
     QString error; // empty: the inbox is read
 };
+
+// The case's name, for test names that stay the same from build to build.
+void PrintTo(const LoginCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Login : public testing::TestWithParam<LoginCase> {};
 
@@ -110,6 +117,71 @@ TEST(ImapLogin, NoLoginToAServerWithoutTls) {
               u"TLS (993, or 143 with STARTTLS)."_s.arg(dovecot.port()));
     EXPECT_FALSE(dovecot.Log().contains(u"user=<tester>"_s)) << dovecot.Log().toStdString();
 }
+
+struct HostileCase {
+    const char* name;
+    QByteArray mode;
+    QString error; // how it starts; "%1": the server, "host (port n)"; empty: the inbox is read
+    int totalSeconds = 120;
+};
+
+// The case's name, for test names that stay the same from build to build.
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostileServer : public testing::TestWithParam<HostileCase> {};
+
+// The time-out for any one answer is long, so only the limits of size and of the whole read
+// can end these; the whole read is given time to spare where the size must end it.
+TEST_P(HostileServer, EndsTheReadWithAPlainError) {
+    HostileImapServer hostile(GetParam().mode);
+    ImapServer server = Loopback(hostile.port());
+    server.replyTimeout = std::chrono::seconds(240);
+    server.totalTimeout = std::chrono::seconds(GetParam().totalSeconds);
+    const MailboxRead read = ReadAll(server);
+    if (GetParam().error.isEmpty()) {
+        ASSERT_EQ(read.error, QString());
+        ASSERT_EQ(read.mails.size(), 1u);
+        EXPECT_EQ(read.mails[0].uid, 1u);
+        EXPECT_EQ(read.mails[0].header.size(), ImapClient::kLongestText);
+        return;
+    }
+    EXPECT_TRUE(
+        read.error.startsWith(GetParam().error.arg(u"127.0.0.1 (port %1)"_s.arg(hostile.port()))))
+        << read.error.toStdString();
+    EXPECT_TRUE(read.mails.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Misbehaving, HostileServer,
+    testing::Values(
+        HostileCase{
+            "LiteralAtTheLimit", "literal:" + QByteArray::number(ImapClient::kLongestText), {}},
+        HostileCase{
+            "MessageNotAskedFor", "uninvited:" + QByteArray::number(ImapClient::kLongestText), {}},
+        HostileCase{"LiteralOverTheLimit",
+                    "literal:" + QByteArray::number(ImapClient::kLongestText + 1),
+                    u"The IMAP server %1 announced a part of a message of 262145 bytes, more than "
+                    u"the program asks for (at most 262144 bytes), so the mailbox was not read."_s},
+        HostileCase{"HugeLiteralAnnounced", "literal:99999999999",
+                    u"The IMAP server %1 announced a part of a message of 99999999999 bytes, "
+                    u"more than the program asks for (at most 262144 bytes), so the mailbox was "
+                    u"not read."_s},
+        HostileCase{"EndlessFetch", "endless-fetch",
+                    u"The IMAP server %1 sent more than 64 MB in one answer, more than the mail "
+                    u"the program asks for can fill, so the mailbox was not read."_s},
+        HostileCase{"EndlessLine", "endless-search",
+                    u"The IMAP server %1 sent more than 64 MB in one answer, more than the mail "
+                    u"the program asks for can fill, so the mailbox was not read."_s},
+        HostileCase{"Trickle", "trickle",
+                    u"The IMAP server %1 did not send the mailbox within 3 seconds, so it was "
+                    u"not read."_s,
+                    3},
+        // Before the login, curl reads the server and keeps no more than its own limit.
+        HostileCase{"EndlessGreeting", "endless-greeting",
+                    u"Reading the mailbox on the IMAP server %1 failed: "_s}),
+    [](const testing::TestParamInfo<HostileCase>& param) { return std::string(param.param.name); });
 
 // Our mails: <m1@mine.example> and a follow-up <m3@mine.example> to a@, <m2@mine.example>
 // to b@, <m4@mine.example> to c@.
