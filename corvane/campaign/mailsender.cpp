@@ -1,0 +1,27 @@
+#include "corvane/campaign/mailsender.h"
+
+MailSender::MailSender(SmtpServer server, QObject* parent)
+    : QObject(parent), server_(std::move(server)), onThread_(std::make_unique<QObject>()) {
+    onThread_->moveToThread(&thread_);
+    thread_.start();
+}
+
+MailSender::~MailSender() {
+    QMetaObject::invokeMethod(onThread_.get(), [this] {
+        session_.reset();
+        thread_.quit();
+    });
+    thread_.wait();
+}
+
+void MailSender::Send(const MailMessage& message, std::shared_ptr<SmtpCancel> cancel) {
+    QMetaObject::invokeMethod(onThread_.get(), [this, message, cancel = std::move(cancel)] {
+        if (!session_)
+            session_ = std::make_unique<SmtpSession>(server_);
+        emit Sent(session_->Send(message, *cancel));
+    });
+}
+
+void MailSender::Close() {
+    QMetaObject::invokeMethod(onThread_.get(), [this] { session_.reset(); });
+}
