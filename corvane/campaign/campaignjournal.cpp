@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,8 +73,7 @@ QString SystemError() {
     return qt_error_string(errno);
 }
 
-// Writes all of data and puts it on the disk.
-bool WriteSynced(int fd, QByteArrayView data) {
+bool WriteAll(int fd, QByteArrayView data) {
     while (!data.isEmpty()) {
         const ssize_t written = ::write(fd, data.data(), size_t(data.size()));
         if (written < 0 && errno == EINTR)
@@ -80,7 +82,12 @@ bool WriteSynced(int fd, QByteArrayView data) {
             return false;
         data = data.sliced(written);
     }
-    return ::fdatasync(fd) == 0;
+    return true;
+}
+
+// Writes all of data and puts it on the disk.
+bool WriteSynced(int fd, QByteArrayView data) {
+    return WriteAll(fd, data) && ::fdatasync(fd) == 0;
 }
 
 class Descriptor {
@@ -143,16 +150,73 @@ std::vector<CampaignEvent> ReadJournal(const QString& path, const QString& versi
     return events;
 }
 
+// Appends records to the journal; a thread of its own puts them on the disk, as many as
+// were written meanwhile with each sync.
 class CampaignStore::Appender {
 public:
     explicit Appender(const QString& path) : file_(path, O_WRONLY | O_APPEND) {}
+    // Puts on the disk what was written and waits for it.
+    ~Appender() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        syncing_.join();
+    }
+    Appender(const Appender&) = delete;
+    Appender& operator=(const Appender&) = delete;
+
     bool IsOpen() const { return file_.Get() >= 0; }
+    // Whether a record could not be synced.
+    bool Failed() const {
+        const std::lock_guard lock(mutex_);
+        return failed_;
+    }
     bool Append(const CampaignEvent& event) {
-        return WriteSynced(file_.Get(), Line(Encoded(event)));
+        if (!WriteAll(file_.Get(), Line(Encoded(event))))
+            return false;
+        {
+            const std::lock_guard lock(mutex_);
+            ++written_;
+        }
+        changed_.notify_all();
+        return true;
+    }
+    quint64 Written() const {
+        const std::lock_guard lock(mutex_);
+        return written_;
+    }
+    void WaitOnDisk(quint64 records) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return synced_ >= records || failed_; });
     }
 
 private:
+    void sync() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || written_ > synced_; });
+            if (written_ == synced_)
+                return;
+            const quint64 target = written_;
+            lock.unlock();
+            const bool synced = ::fdatasync(file_.Get()) == 0;
+            lock.lock();
+            synced_ = target;
+            failed_ = failed_ || !synced;
+            changed_.notify_all();
+        }
+    }
+
     Descriptor file_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    quint64 written_ = 0;
+    quint64 synced_ = 0;
+    bool failed_ = false;
+    bool stopping_ = false;
+    std::thread syncing_{&Appender::sync, this}; // last: it uses the rest
 };
 
 CampaignStore::CampaignStore(QString path) : path_(std::move(path)) {}
@@ -160,13 +224,13 @@ CampaignStore::CampaignStore(QString path) : path_(std::move(path)) {}
 CampaignStore::~CampaignStore() = default;
 
 std::optional<QString> CampaignStore::Record(const Campaign& campaign, const CampaignEvent& event) {
-    if (journal_ && records_ < std::max(kFewestRecordsBeforeFold, campaign.Rows.size())) {
+    if (journal_ && !journal_->Failed() &&
+        records_ < std::max(kFewestRecordsBeforeFold, campaign.Rows.size())) {
         if (journal_->Append(event)) {
             ++records_;
             return std::nullopt;
         }
         // A record that may be there in part: the whole file is written instead.
-        journal_.reset();
     }
     return writeWhole(campaign);
 }
@@ -177,12 +241,21 @@ std::optional<QString> CampaignStore::Fold(const Campaign& campaign) {
     return writeWhole(campaign);
 }
 
+std::function<void()> CampaignStore::OnDisk(quint64 unsynced) const {
+    if (!journal_)
+        return {};
+    const quint64 written = journal_->Written();
+    return [journal = journal_, records = written - std::min(written, unsynced)] {
+        journal->WaitOnDisk(records);
+    };
+}
+
 std::optional<QString> CampaignStore::writeWhole(const Campaign& campaign) {
     journal_.reset();
     records_ = 0;
     if (std::optional<QString> failure = SaveCampaign(campaign, path_))
         return failure;
-    auto journal = std::make_unique<Appender>(CampaignJournalFor(path_));
+    auto journal = std::make_shared<Appender>(CampaignJournalFor(path_));
     if (journal->IsOpen())
         journal_ = std::move(journal);
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "corvane/campaign/campaign.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QString>
@@ -25,10 +26,12 @@ std::optional<QString> StartJournal(const QString& path, const QString& version)
 // ends the journal, it is no error.
 std::vector<CampaignEvent> ReadJournal(const QString& path, const QString& version);
 
-// Keeps a running campaign on the disk: each change is appended to the journal and synced
-// before the next message goes; the file is written whole (and the journal emptied) when
-// the journal was not started by this store, has grown to the campaign's size, or could not
-// be appended to, and on Fold.
+// Keeps a running campaign on the disk: each change is appended to the journal at once (a
+// crash of the program keeps it) and synced to the disk on a thread of the store's own (so
+// a power cut keeps it), while the next message is under way; OnDisk holds a message back
+// until the changes before it are synced. The file is written whole (and the journal emptied) when
+// the journal was not started by this store, has grown to the campaign's size, or could not be
+// written or synced, and on Fold.
 class CampaignStore {
 public:
     explicit CampaignStore(QString path);
@@ -41,12 +44,15 @@ public:
     std::optional<QString> Record(const Campaign& campaign, const CampaignEvent& event);
     // Writes the campaign whole unless its file and empty journal already hold it.
     std::optional<QString> Fold(const Campaign& campaign);
+    // For any thread: waits until every change kept so far but the latest `unsynced` is
+    // on the disk. Empty when nothing is to wait for.
+    std::function<void()> OnDisk(quint64 unsynced = 0) const;
 
 private:
     class Appender;
     std::optional<QString> writeWhole(const Campaign& campaign);
 
     QString path_;
-    std::unique_ptr<Appender> journal_; // null until this store started the journal
+    std::shared_ptr<Appender> journal_; // null until this store started the journal
     size_t records_ = 0;                // in the journal
 };

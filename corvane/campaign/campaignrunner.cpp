@@ -131,7 +131,11 @@ void CampaignRunner::sendDue() {
     }
     nextAt_ = {};
     cancel_ = std::make_shared<SmtpCancel>();
-    mail_.Send(message.Message, cancel_);
+    // The server cannot take it before the changes up to the message before the latest are
+    // synced: the disk's sync (a few milliseconds, longer than a message to a near server)
+    // overlaps two messages, and a power cut loses the record of at most the two sent last,
+    // a crash of the program none.
+    mail_.Send(message.Message, cancel_, store_.OnDisk(1));
     sending_ = Sending{*due, std::move(message)};
 }
 

@@ -27,9 +27,9 @@ struct CampaignLinks {
 
 // Sends a campaign's messages one at a time as they come due, each beside the event loop
 // (the window keeps answering), at the pace allowed, over one connection while they follow
-// each other closely; keeps every change on the disk (in the campaign file's journal)
-// before the next message goes, so that it goes on where it stood after a restart or a
-// crash and sends nothing twice.
+// each other closely; keeps every change in the campaign file's journal as it happens
+// (synced to the disk while the next message is under way), so that it goes on where it
+// stood after a restart or a crash and sends nothing twice.
 class CampaignRunner : public QObject {
     Q_OBJECT
 public:

@@ -14,11 +14,13 @@ MailSender::~MailSender() {
     thread_.wait();
 }
 
-void MailSender::Send(const MailMessage& message, std::shared_ptr<SmtpCancel> cancel) {
-    QMetaObject::invokeMethod(onThread_.get(), [this, message, cancel = std::move(cancel)] {
+void MailSender::Send(const MailMessage& message, std::shared_ptr<SmtpCancel> cancel,
+                      std::function<void()> beforeTheEnd) {
+    QMetaObject::invokeMethod(onThread_.get(), [this, message, cancel = std::move(cancel),
+                                                beforeTheEnd = std::move(beforeTheEnd)] {
         if (!session_)
             session_ = std::make_unique<SmtpSession>(server_);
-        emit Sent(session_->Send(message, *cancel));
+        emit Sent(session_->Send(message, *cancel, beforeTheEnd));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "corvane/platform/smtpclient.h"
 
+#include <functional>
 #include <memory>
 #include <QObject>
 #include <QString>
@@ -17,7 +18,9 @@ public:
     ~MailSender() override;
 
     // Sends the message on the thread after what was asked before; Sent tells how it went.
-    void Send(const MailMessage& message, std::shared_ptr<SmtpCancel> cancel);
+    // beforeTheEnd, when set, is called on the thread before the server can take it.
+    void Send(const MailMessage& message, std::shared_ptr<SmtpCancel> cancel,
+              std::function<void()> beforeTheEnd = {});
     // Closes the session on the thread once what was asked before is done; the next
     // message opens a new one.
     void Close();

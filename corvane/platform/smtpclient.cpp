@@ -265,6 +265,7 @@ int OnPrerequest(void* user, char*, char*, int, int) {
 
 struct Upload {
     const QByteArray& text;
+    const std::function<void()>& beforeTheEnd;
     qsizetype sent = 0;
 };
 
@@ -272,6 +273,8 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
     auto& upload = *static_cast<Upload*>(user);
     const qsizetype length =
         std::min<qsizetype>(qsizetype(size * count), upload.text.size() - upload.sent);
+    if (length > 0 && upload.sent + length == upload.text.size() && upload.beforeTheEnd)
+        upload.beforeTheEnd();
     std::memcpy(buffer, upload.text.constData() + upload.sent, size_t(length));
     upload.sent += length;
     return size_t(length);
@@ -562,7 +565,8 @@ SmtpSession::SmtpSession(SmtpServer server) : server_(std::move(server)) {
 
 SmtpSession::~SmtpSession() = default;
 
-QString SmtpSession::Send(const MailMessage& message, SmtpCancel& cancel) {
+QString SmtpSession::Send(const MailMessage& message, SmtpCancel& cancel,
+                          const std::function<void()>& beforeTheEnd) {
     const ComposedMail mail = ComposeMail(message, QDateTime::currentDateTime());
     if (!mail.error.isEmpty())
         return mail.error + u" Nothing was sent."_s;
@@ -582,7 +586,7 @@ QString SmtpSession::Send(const MailMessage& message, SmtpCancel& cancel) {
         return u"Sending was cancelled."_s;
     Conversation& conversation = connection.conversation;
     Prerequest prerequest{conversation, !mail.needsSmtpUtf8.isEmpty()};
-    Upload upload{mail.text};
+    Upload upload{mail.text, beforeTheEnd};
     const std::unique_ptr<curl_slist, ListDeleter> recipients(
         curl_slist_append(nullptr, mail.envelopeTo.constData()));
     curl_easy_setopt(handle, CURLOPT_MAIL_FROM, mail.envelopeFrom.constData());

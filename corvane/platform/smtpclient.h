@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <QByteArray>
@@ -106,7 +107,10 @@ public:
 
     // Empty when the server accepted the message; otherwise why not, in plain words, with
     // the start of the server's own reply when it gave one. cancel may end it early.
-    QString Send(const MailMessage& message, SmtpCancel& cancel);
+    // beforeTheEnd, when set, is called before the message's last bytes go: the server
+    // cannot take the message before it returns.
+    QString Send(const MailMessage& message, SmtpCancel& cancel,
+                 const std::function<void()>& beforeTheEnd = {});
 
 private:
     struct Connection;
