@@ -115,10 +115,10 @@ QString CampaignJournalFor(const QString& campaignPath) {
 
 std::optional<QString> StartJournal(const QString& path, const QString& version) {
     // The new campaign file's name must be on the disk before the journal that the old
-    // one needed is gone.
+    // one needed is gone (where the file system syncs folders at all).
     const Descriptor folder(QFileInfo(path).path(), O_RDONLY | O_DIRECTORY);
-    if (folder.Get() < 0 || ::fsync(folder.Get()) != 0)
-        return u"%1: %2"_s.arg(QFileInfo(path).path(), SystemError());
+    if (folder.Get() >= 0)
+        ::fsync(folder.Get());
     const Descriptor journal(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (journal.Get() < 0 || !WriteSynced(journal.Get(), Line(version.toUtf8())))
         return u"%1: %2"_s.arg(path, SystemError());
