@@ -2,6 +2,9 @@
 
 MailSender::MailSender(SmtpServer server, QObject* parent)
     : QObject(parent), server_(std::move(server)), onThread_(std::make_unique<QObject>()) {
+    // Made here, on the caller's thread, which starts the mail library before the thread
+    // uses it.
+    session_ = std::make_unique<SmtpSession>(server_);
     onThread_->moveToThread(&thread_);
     thread_.start();
 }

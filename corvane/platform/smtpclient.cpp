@@ -368,6 +368,12 @@ void SetConnection(CURL* handle, const SmtpServer& server, const QByteArray& url
     curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, &conversation.link);
 }
 
+// Once per program, before any worker thread uses curl (a client or session is made on the
+// window's thread first).
+void StartCurl() {
+    [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
 int StopBeforeTheMessage(void*, char*, char*, int, int) {
     return CURL_PREREQFUNC_ABORT;
 }
@@ -559,8 +565,7 @@ SmtpSession::Connection::~Connection() {
 }
 
 SmtpSession::SmtpSession(SmtpServer server) : server_(std::move(server)) {
-    // Once per program, before any worker thread uses curl.
-    [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    StartCurl();
 }
 
 SmtpSession::~SmtpSession() = default;
@@ -638,7 +643,9 @@ QString SmtpSession::Send(const MailMessage& message, SmtpCancel& cancel,
     return error;
 }
 
-SmtpClient::SmtpClient(SmtpServer server) : server_(std::move(server)) {}
+SmtpClient::SmtpClient(SmtpServer server) : server_(std::move(server)) {
+    StartCurl();
+}
 
 QString SmtpClient::Send(const MailMessage& message) const {
     SmtpCancel never;
