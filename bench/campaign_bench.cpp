@@ -1,8 +1,9 @@
-// A campaign of 1,000 messages with pacing off (one SMTP connection a message, as the
-// runner sends them) against one curl process sending the same 1,000 messages (one
-// "--next" block each, so that curl keeps its one connection open for all), both to the
-// same local aiosmtpd server, in alternating pairs. The figure is the median of the pairs'
-// ratios. Single long measurements, so a plain program rather than repeated benchmarks.
+// A campaign of 1,000 messages with pacing off (over one SMTP connection, each change
+// journalled and synced to the disk, as the runner sends them) against one curl process
+// sending the same 1,000 messages (one "--next" block each, so that curl keeps its one
+// connection open for all; it writes nothing to the disk), both to the same local aiosmtpd
+// server, in alternating pairs. The figure is the median of the pairs' ratios. Single long
+// measurements, so a plain program rather than repeated benchmarks.
 #include "corvane/campaign/campaignrunner.h"
 #include "support/smtpserver.h"
 

@@ -1,11 +1,13 @@
 #include "corvane/campaign/campaign.h"
 
+#include "corvane/campaign/campaignjournal.h"
 #include "corvane/outreach/messagetemplate.h"
 #include "corvane/outreach/templatefill.h"
 #include "corvane/platform/xmlelement.h"
 #include "corvane/report/reportproperties.h"
 
 #include <QFileInfo>
+#include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -79,8 +81,56 @@ QString CampaignFileFor(const QString& reportPath) {
     return reportPath + u".campaign"_s;
 }
 
+bool Fits(const Campaign& campaign, const CampaignEvent& event) {
+    switch (event.What) {
+    case CampaignEvent::Kind::Sent:
+    case CampaignEvent::Kind::Skipped:
+    case CampaignEvent::Kind::Failed:
+        return event.Row >= 0 && size_t(event.Row) < campaign.Rows.size();
+    case CampaignEvent::Kind::Paused:
+    case CampaignEvent::Kind::Resumed:
+    case CampaignEvent::Kind::Cancelled:
+        break;
+    }
+    return true;
+}
+
+void Apply(Campaign& campaign, const CampaignEvent& event) {
+    switch (event.What) {
+    case CampaignEvent::Kind::Sent: {
+        CampaignRow& row = campaign.Rows[size_t(event.Row)];
+        row.Sent.push_back(event.Mail);
+        row.State = CampaignState::Sent;
+        break;
+    }
+    case CampaignEvent::Kind::Skipped:
+    case CampaignEvent::Kind::Failed: {
+        CampaignRow& row = campaign.Rows[size_t(event.Row)];
+        row.State = event.What == CampaignEvent::Kind::Skipped ? CampaignState::Skipped
+                                                               : CampaignState::Failed;
+        row.Reason = event.Reason;
+        break;
+    }
+    case CampaignEvent::Kind::Paused:
+    case CampaignEvent::Kind::Resumed:
+        campaign.Paused = event.What == CampaignEvent::Kind::Paused;
+        break;
+    case CampaignEvent::Kind::Cancelled:
+        campaign.Cancelled = true;
+        for (CampaignRow& row : campaign.Rows)
+            if (row.State == CampaignState::Waiting) {
+                row.State = CampaignState::Skipped;
+                row.Reason = u"The campaign was cancelled."_s;
+            }
+        break;
+    }
+}
+
 std::optional<QString> SaveCampaign(const Campaign& campaign, const QString& path) {
+    // The journal that goes with this file names it by this version.
+    const QString version = QUuid::createUuid().toString(QUuid::WithoutBraces);
     XmlElement root(u"Campaign"_s);
+    root.SetAttribute(u"Journal"_s, version);
     root.SetAttribute(u"FirstTemplate"_s, campaign.FirstTemplate);
     root.SetAttribute(u"Paused"_s, YesNo(campaign.Paused));
     root.SetAttribute(u"Cancelled"_s, YesNo(campaign.Cancelled));
@@ -96,7 +146,7 @@ std::optional<QString> SaveCampaign(const Campaign& campaign, const QString& pat
     } catch (const XmlFileError& error) {
         return error.Description();
     }
-    return std::nullopt;
+    return StartJournal(CampaignJournalFor(path), version);
 }
 
 Campaign LoadCampaign(const QString& path) {
@@ -115,6 +165,12 @@ Campaign LoadCampaign(const QString& path) {
                 {child.GetAttribute(u"Template"_s), child.GetAttribute(u"Days"_s).toInt()});
         else if (child.Name() == u"Row"_s)
             campaign.Rows.push_back(ReadRow(child));
+    }
+    for (const CampaignEvent& event :
+         ReadJournal(CampaignJournalFor(path), root.GetAttribute(u"Journal"_s))) {
+        if (!Fits(campaign, event))
+            break;
+        Apply(campaign, event);
     }
     return campaign;
 }

@@ -53,11 +53,30 @@ struct Campaign {
 // follow-ups.
 using OutreachLookup = std::function<OutreachHistory(const QString& url)>;
 
-// The file a report's campaign is kept in: beside the report, "<report>.campaign".
+// One change to a running campaign: a row's message went, or the row was skipped or
+// failed (with the reason), or the campaign was paused, resumed or cancelled.
+struct CampaignEvent {
+    enum class Kind { Sent, Skipped, Failed, Paused, Resumed, Cancelled };
+    Kind What = Kind::Sent;
+    int Row = -1;     // Sent, Skipped, Failed
+    QString Reason{}; // Skipped, Failed
+    SentMail Mail{};  // Sent
+
+    bool operator==(const CampaignEvent&) const = default;
+};
+// Whether the event fits the campaign (its row is one of the campaign's).
+bool Fits(const Campaign& campaign, const CampaignEvent& event);
+// Makes the change; cancelling skips every row still waiting. The event must fit.
+void Apply(Campaign& campaign, const CampaignEvent& event);
+
+// The file a report's campaign is kept in: beside the report, "<report>.campaign". Changes
+// since it was last written whole are kept in its journal beside it (CampaignJournalFor).
 QString CampaignFileFor(const QString& reportPath);
-// Writes the campaign whole or not at all; the reason when it could not.
+// Writes the campaign whole or not at all, and empties its journal; the reason when it
+// could not.
 std::optional<QString> SaveCampaign(const Campaign& campaign, const QString& path);
-// Reads a campaign file; throws XmlFileError when it cannot be read.
+// Reads a campaign file and makes the changes its journal holds; throws XmlFileError when
+// the file cannot be read. A journal record cut short (by a power cut) ends the journal.
 Campaign LoadCampaign(const QString& path);
 
 // The subject and body of a template filled for one row (its keyword, address and site),

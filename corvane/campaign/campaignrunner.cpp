@@ -1,21 +1,23 @@
 #include "corvane/campaign/campaignrunner.h"
 
 #include <algorithm>
-#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 // A wait longer than this is taken in steps, so that a due date days away is met.
 constexpr qint64 kLongestWaitMs = 3600 * 1000;
+// The connection to the mail server is kept open for a message due within this time;
+// a server is not held waiting longer than that for nothing.
+constexpr qint64 kKeepConnectionMs = 30 * 1000;
 } // namespace
 
 CampaignRunner::CampaignRunner(Campaign campaign, QString file, ReportProperties sender,
                                SmtpServer server, Pacing pacing, CampaignLinks links,
                                QObject* parent)
-    : QObject(parent), campaign_(std::move(campaign)), file_(std::move(file)),
-      sender_(std::move(sender)), client_(std::move(server)), pacing_(std::move(pacing)),
-      links_(std::move(links)) {
+    : QObject(parent), campaign_(std::move(campaign)), store_(std::move(file)),
+      sender_(std::move(sender)), pacing_(std::move(pacing)), links_(std::move(links)),
+      mail_(std::move(server)) {
     // The messages sent before (in an earlier run) count for the pace.
     std::vector<QDateTime> sentAt;
     for (const CampaignRow& row : campaign_.Rows)
@@ -26,36 +28,34 @@ CampaignRunner::CampaignRunner(Campaign campaign, QString file, ReportProperties
         pacing_.Sent(at);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &CampaignRunner::sendDue);
+    connect(&mail_, &MailSender::Sent, this, &CampaignRunner::sent);
 }
 
 CampaignRunner::~CampaignRunner() {
-    if (sending_ == nullptr)
-        return;
-    disconnect(sending_, nullptr, this, nullptr);
-    cancel_->Cancel();
-    sending_->wait();
-    delete sending_;
+    disconnect(&mail_, nullptr, this, nullptr);
+    if (cancel_)
+        cancel_->Cancel();
 }
 
 void CampaignRunner::Start() {
+    fold();
     schedule();
 }
 
 void CampaignRunner::Pause() {
     if (campaign_.Paused || campaign_.Cancelled)
         return;
-    campaign_.Paused = true;
     timer_.stop();
     nextAt_ = {};
-    save();
+    mail_.Close();
+    keep({CampaignEvent::Kind::Paused});
     emit Changed();
 }
 
 void CampaignRunner::Resume() {
     if (!campaign_.Paused)
         return;
-    campaign_.Paused = false;
-    save();
+    keep({CampaignEvent::Kind::Resumed});
     emit Changed();
     schedule();
 }
@@ -63,17 +63,11 @@ void CampaignRunner::Resume() {
 void CampaignRunner::Cancel() {
     if (campaign_.Cancelled)
         return;
-    campaign_.Cancelled = true;
     timer_.stop();
     nextAt_ = {};
     if (cancel_)
         cancel_->Cancel();
-    for (CampaignRow& row : campaign_.Rows)
-        if (row.State == CampaignState::Waiting) {
-            row.State = CampaignState::Skipped;
-            row.Reason = u"The campaign was cancelled."_s;
-        }
-    save();
+    keep({CampaignEvent::Kind::Cancelled});
     emit Changed();
     schedule();
 }
@@ -83,7 +77,7 @@ CampaignProgress CampaignRunner::Progress() const {
 }
 
 bool CampaignRunner::Done() const {
-    return sending_ == nullptr && !NextMessage(campaign_, links_.Outreach);
+    return !sending_ && !NextMessage(campaign_, links_.Outreach);
 }
 
 QDateTime CampaignRunner::NextSendAt() const {
@@ -91,13 +85,15 @@ QDateTime CampaignRunner::NextSendAt() const {
 }
 
 void CampaignRunner::schedule() {
-    if (sending_ != nullptr || campaign_.Paused)
+    if (sending_ || campaign_.Paused)
         return;
     const std::optional<DueMessage> due = NextMessage(campaign_, links_.Outreach);
     if (!due) {
         nextAt_ = {};
         if (!finished_) {
             finished_ = true;
+            mail_.Close();
+            fold();
             emit Finished();
         }
         return;
@@ -106,6 +102,8 @@ void CampaignRunner::schedule() {
     if (due->At.isValid())
         nextAt_ = std::max(nextAt_, due->At);
     const qint64 wait = std::clamp<qint64>(pacing_.Now().msecsTo(nextAt_), 0, kLongestWaitMs);
+    if (wait > kKeepConnectionMs)
+        mail_.Close();
     timer_.start(std::chrono::milliseconds(wait));
 }
 
@@ -119,57 +117,55 @@ void CampaignRunner::sendDue() {
     const CampaignRow& row = campaign_.Rows[size_t(due->Row)];
     const QString refusal = links_.MayWrite(row.Address);
     if (!refusal.isEmpty()) {
-        markRow(due->Row, CampaignState::Skipped, refusal);
+        keep({CampaignEvent::Kind::Skipped, due->Row, refusal});
+        emit Changed();
         schedule();
         return;
     }
-    const StepMessage message = MessageFor(campaign_, *due, sender_, now);
+    StepMessage message = MessageFor(campaign_, *due, sender_, now);
     if (!message.Error.isEmpty()) {
-        markRow(due->Row, CampaignState::Failed, message.Error);
+        keep({CampaignEvent::Kind::Failed, due->Row, message.Error});
+        emit Changed();
         schedule();
         return;
     }
     nextAt_ = {};
     cancel_ = std::make_shared<SmtpCancel>();
-    auto error = std::make_shared<QString>();
-    sending_ = QThread::create([client = client_, mail = message.Message, cancel = cancel_, error] {
-        *error = client.Send(mail, *cancel);
-    });
-    connect(sending_, &QThread::finished, this, [this, due = *due, message, error] {
-        sending_->deleteLater();
-        sending_ = nullptr;
-        sent(due.Row, due.Step, message, *error);
-    });
-    sending_->start();
+    // The server cannot take it before the changes up to the message before the latest are
+    // synced: the disk's sync (a few milliseconds, longer than a message to a near server)
+    // overlaps two messages, and a power cut loses the record of at most the two sent last,
+    // a crash of the program none.
+    mail_.Send(message.Message, cancel_, store_.OnDisk(1));
+    sending_ = Sending{*due, std::move(message)};
 }
 
-void CampaignRunner::sent(int row, int step, const StepMessage& message, const QString& error) {
+void CampaignRunner::sent(const QString& error) {
+    const Sending done = std::move(*sending_);
+    sending_.reset();
     cancel_.reset();
-    CampaignRow& target = campaign_.Rows[size_t(row)];
     if (error.isEmpty()) {
         const QDateTime at = pacing_.Now().toUTC();
-        const SentMail mail{at, message.Template, message.Message.messageId, step};
-        target.Sent.push_back(mail);
-        target.State = CampaignState::Sent;
+        const SentMail mail{at, done.Message.Template, done.Message.Message.messageId,
+                            done.Due.Step};
         pacing_.Sent(at);
-        links_.Record(target.URL, mail);
-        save();
+        // On the disk before anything else, so that a restart does not send it again.
+        keep({CampaignEvent::Kind::Sent, done.Due.Row, {}, mail});
+        links_.Record(campaign_.Rows[size_t(done.Due.Row)].URL, mail);
         emit Changed();
     } else if (!campaign_.Cancelled) {
-        markRow(row, CampaignState::Failed, error);
+        keep({CampaignEvent::Kind::Failed, done.Due.Row, error});
+        emit Changed();
     }
     schedule();
 }
 
-void CampaignRunner::markRow(int row, CampaignState state, const QString& reason) {
-    CampaignRow& target = campaign_.Rows[size_t(row)];
-    target.State = state;
-    target.Reason = reason;
-    save();
-    emit Changed();
+void CampaignRunner::keep(const CampaignEvent& event) {
+    Apply(campaign_, event);
+    if (const std::optional<QString> failure = store_.Record(campaign_, event))
+        emit SaveFailed(*failure);
 }
 
-void CampaignRunner::save() {
-    if (const std::optional<QString> failure = SaveCampaign(campaign_, file_))
+void CampaignRunner::fold() {
+    if (const std::optional<QString> failure = store_.Fold(campaign_))
         emit SaveFailed(*failure);
 }

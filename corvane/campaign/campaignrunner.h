@@ -1,17 +1,18 @@
 #pragma once
 
 #include "corvane/campaign/campaign.h"
+#include "corvane/campaign/campaignjournal.h"
+#include "corvane/campaign/mailsender.h"
 #include "corvane/campaign/pacing.h"
 #include "corvane/platform/smtpclient.h"
 #include "corvane/report/reportproperties.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
-class QThread;
 
 // How a running campaign reaches the report it writes from.
 struct CampaignLinks {
@@ -25,8 +26,10 @@ struct CampaignLinks {
 };
 
 // Sends a campaign's messages one at a time as they come due, each beside the event loop
-// (the window keeps answering), at the pace allowed; keeps the campaign's file up to date
-// after every change, so that it goes on where it stood after a restart.
+// (the window keeps answering), at the pace allowed, over one connection while they follow
+// each other closely; keeps every change in the campaign file's journal as it happens
+// (synced to the disk while the next message is under way), so that it goes on where it
+// stood after a restart or a crash and sends nothing twice.
 class CampaignRunner : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +38,8 @@ public:
     // A send under way is cancelled and waited for.
     ~CampaignRunner() override;
 
-    // Sends what is due and waits for what comes due later, unless paused or cancelled.
+    // Writes the campaign's file whole, then sends what is due and waits for what comes due
+    // later, unless paused or cancelled.
     void Start();
     void Pause();
     void Resume();
@@ -55,26 +59,33 @@ signals:
     void Changed();
     // The campaign has nothing more to send.
     void Finished();
-    // The campaign's file could not be written (the reason).
+    // The campaign's file or its journal could not be written (the reason).
     void SaveFailed(const QString& reason);
 
 private:
+    // The message being sent.
+    struct Sending {
+        DueMessage Due;
+        StepMessage Message;
+    };
+
     // Waits for the next due message.
     void schedule();
     void sendDue();
-    void sent(int row, int step, const StepMessage& message, const QString& error);
-    void markRow(int row, CampaignState state, const QString& reason);
-    void save();
+    void sent(const QString& error);
+    // Makes the change and keeps it on the disk.
+    void keep(const CampaignEvent& event);
+    void fold();
 
     Campaign campaign_;
-    QString file_;
+    CampaignStore store_;
     ReportProperties sender_;
-    SmtpClient client_;
     Pacing pacing_;
     CampaignLinks links_;
     QTimer timer_;
     QDateTime nextAt_;
-    QThread* sending_ = nullptr;
-    std::shared_ptr<SmtpCancel> cancel_;
+    MailSender mail_;
+    std::optional<Sending> sending_;
+    std::shared_ptr<SmtpCancel> cancel_; // of the message being sent
     bool finished_ = false;
 };

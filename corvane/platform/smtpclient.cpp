@@ -28,6 +28,8 @@ constexpr qsizetype kLongestReply = 64 * 1024;
 // What is kept of a reply, and how much of it a message shows.
 constexpr qsizetype kKeptReply = 2048;
 constexpr qsizetype kShownReply = 300;
+// How long closing a session waits for the server's answer to QUIT.
+constexpr std::chrono::seconds kGoodbyeWait{3};
 
 bool IsPlainAscii(const QString& text) {
     for (QChar c : text)
@@ -106,20 +108,37 @@ QByteArray QuotedPrintable(const QString& body) {
     return out;
 }
 
-// The server's replies to the latest command (curl shows what it reads from the server as
-// "header in" text); what the client sends, the login included, is never kept. The reply to
-// QUIT, sent after a failure, is not the one the user needs to see. Only the start of a
-// reply is kept, and one that grows past kLongestReply ends the connection.
+// The connection curl has open (curl opens and closes it through SmtpConnectionHooks) and
+// the cancel of the send under way, if any, which may shut it.
+struct SocketLink {
+    SmtpCancel* cancel = nullptr;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+};
+
+// The server's replies to the latest command of a send (curl shows what it reads from the
+// server as "header in" text); what the client sends, the login included, is never kept.
+// The reply to QUIT, sent after a failure, is not the one the user needs to see. Only the
+// start of a reply is kept, and one that grows past kLongestReply ends the connection.
 struct Conversation {
-    SmtpCancel& connection;
+    SocketLink& link;
     QByteArray reply = {};
-    qsizetype replySize = 0;
+    qsizetype replySize = 0; // of the latest reply; 0 while the server said nothing
     bool replyComplete = true;
     bool quitting = false;
     bool overlong = false;
-    // Whether the latest EHLO reply lists SMTPUTF8.
+    // Whether the latest EHLO reply lists SMTPUTF8 (kept while the connection is).
     bool offersSmtpUtf8 = false;
     bool smtpUtf8Missing = false;
+
+    // Forgets what the server said for an earlier send.
+    void Begin() {
+        reply.clear();
+        replySize = 0;
+        replyComplete = true;
+        quitting = false;
+        overlong = false;
+        smtpUtf8Missing = false;
+    }
 };
 
 // "<left@right>" of printable ASCII without spaces or further angle brackets.
@@ -150,26 +169,53 @@ bool IsSmtpUtf8Line(const QByteArray& line) {
 } // namespace
 
 // Opens and closes curl's connection, so that SmtpCancel can shut it from another thread
-// while curl waits on it.
+// while curl waits on it. A connection opens only during a send that was not cancelled.
 struct SmtpConnectionHooks {
     static curl_socket_t Open(void* user, curlsocktype, curl_sockaddr* address) {
-        auto& cancel = *static_cast<SmtpCancel*>(user);
-        const std::lock_guard lock(cancel.mutex_);
-        if (cancel.cancelled_)
+        auto& link = *static_cast<SocketLink*>(user);
+        if (link.cancel == nullptr)
             return CURL_SOCKET_BAD;
-        cancel.socket_ = socket(address->family, address->socktype, address->protocol);
-        return cancel.socket_;
+        const std::lock_guard lock(link.cancel->mutex_);
+        if (link.cancel->cancelled_)
+            return CURL_SOCKET_BAD;
+        link.socket = socket(address->family, address->socktype, address->protocol);
+        link.cancel->socket_ = link.socket;
+        return link.socket;
     }
     static int Close(void* user, curl_socket_t socket) {
-        auto& cancel = *static_cast<SmtpCancel*>(user);
-        const std::lock_guard lock(cancel.mutex_);
-        if (cancel.socket_ == socket)
-            cancel.socket_ = -1;
+        auto& link = *static_cast<SocketLink*>(user);
+        if (link.socket == socket)
+            link.socket = CURL_SOCKET_BAD;
+        if (link.cancel == nullptr)
+            return close(socket);
+        const std::lock_guard lock(link.cancel->mutex_);
+        if (link.cancel->socket_ == socket)
+            link.cancel->socket_ = -1;
         return close(socket);
     }
-    static void Shut(SmtpCancel& cancel) {
+    // The send's cancel takes charge of the connection kept open, if any; false when it
+    // was cancelled already.
+    static bool Attach(SocketLink& link, SmtpCancel& cancel) {
         const std::lock_guard lock(cancel.mutex_);
-        cancel.shutLocked();
+        if (cancel.cancelled_)
+            return false;
+        link.cancel = &cancel;
+        cancel.socket_ = link.socket;
+        return true;
+    }
+    static void Detach(SocketLink& link) {
+        const std::lock_guard lock(link.cancel->mutex_);
+        link.cancel->socket_ = -1;
+        link.cancel = nullptr;
+    }
+    static void Shut(SocketLink& link) {
+        if (link.cancel == nullptr) {
+            if (link.socket != CURL_SOCKET_BAD)
+                shutdown(link.socket, SHUT_RDWR);
+            return;
+        }
+        const std::lock_guard lock(link.cancel->mutex_);
+        link.cancel->shutLocked();
     }
 };
 
@@ -196,7 +242,7 @@ int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
             conversation.offersSmtpUtf8 = true;
         if (conversation.replySize > kLongestReply && !conversation.overlong) {
             conversation.overlong = true;
-            SmtpConnectionHooks::Shut(conversation.connection);
+            SmtpConnectionHooks::Shut(conversation.link);
         }
     }
     return 0;
@@ -219,6 +265,7 @@ int OnPrerequest(void* user, char*, char*, int, int) {
 
 struct Upload {
     const QByteArray& text;
+    const std::function<void()>& beforeTheEnd;
     qsizetype sent = 0;
 };
 
@@ -226,6 +273,8 @@ size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
     auto& upload = *static_cast<Upload*>(user);
     const qsizetype length =
         std::min<qsizetype>(qsizetype(size * count), upload.text.size() - upload.sent);
+    if (length > 0 && upload.sent + length == upload.text.size() && upload.beforeTheEnd)
+        upload.beforeTheEnd();
     std::memcpy(buffer, upload.text.constData() + upload.sent, size_t(length));
     upload.sent += length;
     return size_t(length);
@@ -314,9 +363,15 @@ void SetConnection(CURL* handle, const SmtpServer& server, const QByteArray& url
                      long(std::max<qint64>(1, server.replyTimeout.count())));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(server.totalTimeout.count()));
     curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &SmtpConnectionHooks::Open);
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &conversation.connection);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &conversation.link);
     curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &SmtpConnectionHooks::Close);
-    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, &conversation.connection);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, &conversation.link);
+}
+
+// Once per program, before any worker thread uses curl (a client or session is made on the
+// window's thread first).
+void StartCurl() {
+    [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 int StopBeforeTheMessage(void*, char*, char*, int, int) {
@@ -335,8 +390,9 @@ ServerCertificate FetchCertificate(const SmtpServer& server) {
         return {.error = u"The mail library could not be started."_s};
     CURL* handle = curl.get();
     char details[CURL_ERROR_SIZE] = {};
-    SmtpCancel connection;
-    Conversation conversation{connection};
+    SmtpCancel never;
+    SocketLink link{&never};
+    Conversation conversation{link};
     const QByteArray url = ServerUrl(server).toUtf8();
     SetConnection(handle, server, url, details, conversation);
     curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
@@ -457,9 +513,138 @@ void SmtpCancel::shutLocked() {
         shutdown(socket_, SHUT_RDWR);
 }
 
+// One curl handle: libcurl keeps its connection open after a message, and the next message
+// on the same handle goes over it.
+struct SmtpSession::Connection {
+    explicit Connection(const SmtpServer& server);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Whether the latest transfer went over a connection opened for an earlier one.
+    bool Reused() const {
+        long opened = 0;
+        curl_easy_getinfo(curl.get(), CURLINFO_NUM_CONNECTS, &opened);
+        return opened == 0;
+    }
+
+    char details[CURL_ERROR_SIZE] = {};
+    SocketLink link;
+    Conversation conversation{link};
+    // Last, so that it is cleaned up (saying QUIT through the hooks) before the rest goes.
+    std::unique_ptr<CURL, CurlDeleter> curl{curl_easy_init()};
+};
+
+SmtpSession::Connection::Connection(const SmtpServer& server) {
+    CURL* handle = curl.get();
+    if (handle == nullptr)
+        return;
+    // curl copies the strings it is given.
+    SetConnection(handle, server, ServerUrl(server).toUtf8(), details, conversation);
+    // One connection at a time, so the one open is the one link tracks.
+    curl_easy_setopt(handle, CURLOPT_MAXCONNECTS, 1L);
+    // TLS whenever the server offers it; required when a password would go over the line.
+    const bool login = !server.user.isEmpty();
+    curl_easy_setopt(handle, CURLOPT_USE_SSL, login ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, server.allowSelfSigned ? 0L : 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (server.allowSelfSigned && !server.pinnedPublicKey.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_PINNEDPUBLICKEY, server.pinnedPublicKey.constData());
+    if (login) {
+        curl_easy_setopt(handle, CURLOPT_USERNAME, server.user.toUtf8().constData());
+        curl_easy_setopt(handle, CURLOPT_PASSWORD, server.password.toUtf8().constData());
+    }
+    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &OnRead);
+    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &OnPrerequest);
+}
+
+SmtpSession::Connection::~Connection() {
+    // The goodbye (QUIT) curl says on closing waits this long at most for the server.
+    curl_easy_setopt(curl.get(), CURLOPT_SERVER_RESPONSE_TIMEOUT, long(kGoodbyeWait.count()));
+}
+
+SmtpSession::SmtpSession(SmtpServer server) : server_(std::move(server)) {
+    StartCurl();
+}
+
+SmtpSession::~SmtpSession() = default;
+
+QString SmtpSession::Send(const MailMessage& message, SmtpCancel& cancel,
+                          const std::function<void()>& beforeTheEnd) {
+    const ComposedMail mail = ComposeMail(message, QDateTime::currentDateTime());
+    if (!mail.error.isEmpty())
+        return mail.error + u" Nothing was sent."_s;
+    if (server_.host.trimmed().isEmpty())
+        return u"No mail server is set."_s;
+    if (server_.port < 1 || server_.port > 65535)
+        return u"The mail server port %1 is not a port number (1 to 65535)."_s.arg(server_.port);
+    if (!connection_)
+        connection_ = std::make_unique<Connection>(server_);
+    if (!connection_->curl) {
+        connection_.reset();
+        return u"The mail library could not be started."_s;
+    }
+    Connection& connection = *connection_;
+    CURL* handle = connection.curl.get();
+    if (!SmtpConnectionHooks::Attach(connection.link, cancel))
+        return u"Sending was cancelled."_s;
+    Conversation& conversation = connection.conversation;
+    Prerequest prerequest{conversation, !mail.needsSmtpUtf8.isEmpty()};
+    Upload upload{mail.text, beforeTheEnd};
+    const std::unique_ptr<curl_slist, ListDeleter> recipients(
+        curl_slist_append(nullptr, mail.envelopeTo.constData()));
+    curl_easy_setopt(handle, CURLOPT_MAIL_FROM, mail.envelopeFrom.constData());
+    curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipients.get());
+    curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(mail.text.size()));
+    curl_easy_setopt(handle, CURLOPT_PREREQDATA, &prerequest);
+
+    conversation.Begin();
+    connection.details[0] = 0;
+    CURLcode code = curl_easy_perform(handle);
+    // A kept connection that the server had closed fails before the server said a word, or
+    // with its "421" (closing); the message did not go, so it goes over a new connection.
+    if (code != CURLE_OK && connection.Reused() && !cancel.Cancelled() &&
+        !conversation.smtpUtf8Missing && !conversation.overlong &&
+        (conversation.replySize == 0 || conversation.reply.startsWith("421"))) {
+        conversation.Begin();
+        connection.details[0] = 0;
+        upload.sent = 0;
+        curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+        code = curl_easy_perform(handle);
+        curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 0L);
+    }
+    curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, nullptr);
+    curl_easy_setopt(handle, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(handle, CURLOPT_PREREQDATA, nullptr);
+    SmtpConnectionHooks::Detach(connection.link);
+    if (code == CURLE_OK)
+        return {};
+
+    const QString where = ServerName(server_);
+    QString error;
+    if (cancel.Cancelled())
+        error = u"Sending was cancelled."_s;
+    else if (conversation.overlong)
+        error = u"The mail server %1 sent a reply longer than %2 KiB, which no mail server "
+                u"sends; nothing was sent. It begins: %3"_s.arg(where)
+                    .arg(kLongestReply / 1024)
+                    .arg(ReadableExcerpt(QString::fromUtf8(conversation.reply).simplified(),
+                                         kShownReply));
+    else if (conversation.smtpUtf8Missing)
+        error = u"The %1 has letters outside ASCII before the “@”, and the mail server %2 does "
+                u"not accept such addresses (it does not offer SMTPUTF8). Nothing was sent."_s.arg(
+                    mail.needsSmtpUtf8, where);
+    else
+        error = Describe(server_, code, connection.details, conversation.reply);
+    // The server may be in the middle of a refused message: the next one starts afresh.
+    connection_.reset();
+    return error;
+}
+
 SmtpClient::SmtpClient(SmtpServer server) : server_(std::move(server)) {
-    // Once per program, before any worker thread uses curl.
-    [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    StartCurl();
 }
 
 QString SmtpClient::Send(const MailMessage& message) const {
@@ -468,65 +653,5 @@ QString SmtpClient::Send(const MailMessage& message) const {
 }
 
 QString SmtpClient::Send(const MailMessage& message, SmtpCancel& cancel) const {
-    const ComposedMail mail = ComposeMail(message, QDateTime::currentDateTime());
-    if (!mail.error.isEmpty())
-        return mail.error + u" Nothing was sent."_s;
-    if (server_.host.trimmed().isEmpty())
-        return u"No mail server is set."_s;
-    if (server_.port < 1 || server_.port > 65535)
-        return u"The mail server port %1 is not a port number (1 to 65535)."_s.arg(server_.port);
-
-    const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl)
-        return u"The mail library could not be started."_s;
-    CURL* handle = curl.get();
-    char details[CURL_ERROR_SIZE] = {};
-    Conversation conversation{cancel};
-    Prerequest prerequest{conversation, !mail.needsSmtpUtf8.isEmpty()};
-    Upload upload{mail.text};
-
-    const QByteArray url = ServerUrl(server_).toUtf8();
-    const std::unique_ptr<curl_slist, ListDeleter> recipients(
-        curl_slist_append(nullptr, mail.envelopeTo.constData()));
-    const QByteArray user = server_.user.toUtf8();
-    const QByteArray password = server_.password.toUtf8();
-    const bool login = !server_.user.isEmpty();
-
-    SetConnection(handle, server_, url, details, conversation);
-    // TLS whenever the server offers it; required when a password would go over the line.
-    curl_easy_setopt(handle, CURLOPT_USE_SSL, login ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, server_.allowSelfSigned ? 0L : 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (server_.allowSelfSigned && !server_.pinnedPublicKey.isEmpty())
-        curl_easy_setopt(handle, CURLOPT_PINNEDPUBLICKEY, server_.pinnedPublicKey.constData());
-    if (login) {
-        curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
-    }
-    curl_easy_setopt(handle, CURLOPT_MAIL_FROM, mail.envelopeFrom.constData());
-    curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipients.get());
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &OnRead);
-    curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(mail.text.size()));
-    curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &OnPrerequest);
-    curl_easy_setopt(handle, CURLOPT_PREREQDATA, &prerequest);
-
-    const CURLcode code = curl_easy_perform(handle);
-    if (code == CURLE_OK)
-        return {};
-    const QString where = ServerName(server_);
-    if (cancel.Cancelled())
-        return u"Sending was cancelled."_s;
-    if (conversation.overlong)
-        return u"The mail server %1 sent a reply longer than %2 KiB, which no mail server sends; "
-               u"nothing was sent. It begins: %3"_s.arg(where)
-                   .arg(kLongestReply / 1024)
-                   .arg(ReadableExcerpt(QString::fromUtf8(conversation.reply).simplified(),
-                                        kShownReply));
-    if (conversation.smtpUtf8Missing)
-        return u"The %1 has letters outside ASCII before the “@”, and the mail server %2 does not "
-               u"accept such addresses (it does not offer SMTPUTF8). Nothing was sent."_s.arg(
-                   mail.needsSmtpUtf8, where);
-    return Describe(server_, code, details, conversation.reply);
+    return SmtpSession(server_).Send(message, cancel);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <QByteArray>
 #include <QDateTime>
@@ -73,8 +75,9 @@ struct ServerCertificate {
 ServerCertificate FetchCertificate(const SmtpServer& server);
 
 // Ends a send under way from another thread: its connection is shut, so the send returns
-// at once however long the server would have kept it waiting. A cancel before the
-// connection opens keeps it from opening. One object serves one send.
+// at once however long the server would have kept it waiting. A cancel before the send
+// starts keeps it from opening a connection or using one that is open. One object serves
+// one send.
 class SmtpCancel {
 public:
     void Cancel();
@@ -90,14 +93,40 @@ private:
     int socket_ = -1;
 };
 
-// Sends one message through one server over libcurl. Send blocks until the server took the
-// message or refused it, so callers run it beside the window (RunWhileWaiting).
+// A run of messages through one server over one connection, kept open between them:
+// the handshake, TLS and login are done once. A connection the server closed meanwhile
+// (an idle time-out, a "421" when it takes no more on it) is opened anew without the
+// caller noticing; one on which a send failed is closed, so that the next starts clean.
+// Used by one thread at a time. Closing it says goodbye to the server (QUIT).
+class SmtpSession {
+public:
+    explicit SmtpSession(SmtpServer server);
+    ~SmtpSession();
+    SmtpSession(const SmtpSession&) = delete;
+    SmtpSession& operator=(const SmtpSession&) = delete;
+
+    // Empty when the server accepted the message; otherwise why not, in plain words, with
+    // the start of the server's own reply when it gave one. cancel may end it early.
+    // beforeTheEnd, when set, is called before the message's last bytes go: the server
+    // cannot take the message before it returns.
+    QString Send(const MailMessage& message, SmtpCancel& cancel,
+                 const std::function<void()>& beforeTheEnd = {});
+
+private:
+    struct Connection;
+
+    SmtpServer server_;
+    std::unique_ptr<Connection> connection_;
+};
+
+// Sends one message through one server over libcurl (a session of one message). Send
+// blocks until the server took the message or refused it, so callers run it beside the
+// window (RunWhileWaiting).
 class SmtpClient {
 public:
     explicit SmtpClient(SmtpServer server);
 
-    // Empty when the server accepted the message; otherwise why not, in plain words, with
-    // the start of the server's own reply when it gave one. cancel may end it early.
+    // As SmtpSession::Send.
     QString Send(const MailMessage& message) const;
     QString Send(const MailMessage& message, SmtpCancel& cancel) const;
 

@@ -35,6 +35,12 @@ SmtpTestServer::SmtpTestServer(const Options& options) {
         arguments << u"--no-smtputf8"_s;
     if (options.port != 0)
         arguments << u"--port"_s << QString::number(options.port);
+    if (options.messagesPerConnection != 0)
+        arguments << u"--messages-per-connection"_s
+                  << QString::number(options.messagesPerConnection);
+    if (options.stallAfter >= 0)
+        arguments << u"--stall-after"_s << QString::number(options.stallAfter);
+    arguments << u"--idle-timeout"_s << QString::number(double(options.idleTimeout.count()) / 1000);
 
     process_.start(QStringLiteral(SMTPSERVER_PYTHON), arguments);
     if (!process_.waitForStarted(kStartTimeoutMs))

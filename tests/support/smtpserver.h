@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
@@ -8,8 +9,8 @@
 #include <QTemporaryDir>
 
 // A real SMTP server (tests/support/smtpserver.py, aiosmtpd under Debian's python) on a
-// free loopback port, living as long as this object. Its events (logins, messages as a
-// mail reader decodes them) are read back with Events().
+// free loopback port, living as long as this object. Its events (connections, logins,
+// messages as a mail reader decodes them) are read back with Events().
 class SmtpTestServer {
 public:
     struct Options {
@@ -22,6 +23,14 @@ public:
         bool endlessGreeting = false; // greets with "220-" lines that never end
         bool smtpUtf8 = true;         // offers SMTPUTF8
         quint16 port = 0;             // 0: a free one
+        // After this many messages on one connection the next MAIL is answered "421" and the
+        // connection closed; 0: no limit.
+        int messagesPerConnection = 0;
+        // A connection quiet this long is closed without a word.
+        std::chrono::milliseconds idleTimeout = std::chrono::minutes(5);
+        // After this many messages on one connection the next MAIL is never answered (a
+        // "stalled" event tells when it came); -1: never.
+        int stallAfter = -1;
     };
 
     // Throws std::runtime_error with the server's error output when it does not start.
@@ -32,7 +41,7 @@ public:
 
     quint16 port() const { return port_; }
     QList<QJsonObject> Events() const;
-    // The events of one kind ("auth", "message", "connection").
+    // The events of one kind ("auth", "message", "connection", "stalled").
     QList<QJsonObject> Events(const QString& kind) const;
 
 private:

@@ -2,7 +2,8 @@
 
 Prints "smtpserver listening on <port>" once it listens and runs until its stdin closes.
 Every event goes as one JSON object per line to the --log file:
-  {"event": "connection"}                                    (--silent only)
+  {"event": "connection"}                                    (each connection the server takes)
+  {"event": "stalled"}                                       (--stall-after: a MAIL left waiting)
   {"event": "auth", "login": ..., "success": ..., "tls": ...}
   {"event": "message", "mail_from": ..., "rcpt_tos": [...], "tls": ..., "login": ...,
    "subject": ..., "from": ..., "from_name": ..., "to": ..., "date": ..., "message_id": ...,
@@ -20,6 +21,11 @@ Options:
   --endless-greeting       greet with "220-" lines that never end
   --no-smtputf8            do not offer SMTPUTF8
   --port N                 listen on this port instead of a free one
+  --messages-per-connection N
+                           after N messages on one connection, answer the next MAIL with
+                           "421" and close the connection
+  --idle-timeout SECONDS   close a connection that was quiet this long (without a word)
+  --stall-after N          after N messages on one connection, never answer the next MAIL
 """
 
 import argparse
@@ -47,6 +53,9 @@ def main():
     parser.add_argument("--endless-greeting", action="store_true")
     parser.add_argument("--no-smtputf8", action="store_true")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--messages-per-connection", type=int, default=0)
+    parser.add_argument("--idle-timeout", type=float, default=300)
+    parser.add_argument("--stall-after", type=int, default=-1)
     args = parser.parse_args()
 
     log_lock = threading.Lock()
@@ -92,6 +101,7 @@ def main():
                 "body": parsed.get_content(),
                 "raw": raw.decode("utf-8", "replace"),
             })
+            server.messages_here += 1
             return "250 Message accepted for delivery"
 
     def authenticator(server, session, envelope, mechanism, auth_data):
@@ -101,14 +111,35 @@ def main():
         # handled=False: aiosmtpd answers the failure itself.
         return AuthResult(success=ok, handled=False, auth_data=args.user if ok else None)
 
+    class Server(SMTP):
+        messages_here = 0
+
+        def connection_made(self, transport):
+            # Called again when STARTTLS turns the same connection into TLS.
+            if self._original_transport is None:
+                log({"event": "connection"})
+            super().connection_made(transport)
+
+        async def smtp_MAIL(self, arg):
+            if self.messages_here == args.stall_after:
+                log({"event": "stalled"})
+                await asyncio.Event().wait()
+            limit = args.messages_per_connection
+            if limit and self.messages_here >= limit:
+                await self.push("421 4.7.0 corvane-test: no more messages on this connection")
+                self.transport.close()
+                return
+            await super().smtp_MAIL(arg)
+
     def factory():
-        options = dict(hostname="corvane-test", enable_SMTPUTF8=not args.no_smtputf8)
+        options = dict(hostname="corvane-test", enable_SMTPUTF8=not args.no_smtputf8,
+                       timeout=args.idle_timeout)
         if tls_context is not None and not args.implicit_tls:
             options["tls_context"] = tls_context
         if args.user:
             options["authenticator"] = authenticator
             options["auth_require_tls"] = False
-        return SMTP(Handler(), **options)
+        return Server(Handler(), **options)
 
     class Silent(asyncio.Protocol):
         def connection_made(self, transport):

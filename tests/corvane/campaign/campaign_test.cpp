@@ -1,8 +1,10 @@
-// A campaign's queue: kept in its file beside the report, the next message due (follow-ups
-// only to rows without a reply or bounce), and the runner sending to a real SMTP server on
-// loopback: reviewed messages, refused addresses, a restart, follow-ups in their thread,
-// pause, resume and cancel.
+// A campaign's queue: kept in its file beside the report with the journal of its changes
+// (records cut short by a crash, a journal older than the file), the next message due
+// (follow-ups only to rows without a reply or bounce), and the runner sending to a real
+// SMTP server on loopback: reviewed messages, refused addresses, one connection for a run,
+// a restart and a crash, follow-ups in their thread, pause, resume and cancel.
 #include "corvane/campaign/campaign.h"
+#include "corvane/campaign/campaignjournal.h"
 #include "corvane/campaign/campaignrunner.h"
 #include "corvane/platform/xmlelement.h"
 #include "qtprinters.h"
@@ -84,6 +86,140 @@ TEST_F(CampaignFile, KeepsEveryRowItsStateAndWhatWasSentAcrossSaveAndLoad) {
     EXPECT_THROW(LoadCampaign(other), XmlFileError);
 }
 
+// The file as this program wrote it before it kept a journal.
+TEST_F(CampaignFile, AFileWithoutJournalLoadsAndAStrayJournalBesideItIsIgnored) {
+    const QString path = template_(u"old.hvk.campaign"_s, R"(<?xml version="1.0" encoding="UTF-8"?>
+<Campaign FirstTemplate="/home/ann/first.txt" Paused="False" Cancelled="False">
+    <FollowUp Template="/home/ann/again.txt" Days="4"/>
+    <Row URL="http://www.sent.example/" Keyword="blue widgets" Address="a@sent.example" State="Sent" Reason="">
+        <Subject>Hello</Subject>
+        <Body>Dear sent,
+shall we link?</Body>
+        <Sent At="2026-12-01T09:00:00.000Z" Template="first.txt" MessageId="&lt;s.0@mine.example&gt;" Step="0"/>
+    </Row>
+    <Row URL="http://www.new.example/" Keyword="blue widgets" Address="b@new.example" State="Waiting" Reason="">
+        <Subject>Hi</Subject>
+        <Body>Dear new</Body>
+    </Row>
+</Campaign>
+)");
+    Campaign expected;
+    expected.FirstTemplate = u"/home/ann/first.txt"_s;
+    expected.FollowUps = {{u"/home/ann/again.txt"_s, 4}};
+    expected.Rows = {SentRow(u"sent"_s), Row(u"new"_s, u"b@new.example"_s)};
+    expected.Rows[0].Address = u"a@sent.example"_s;
+    expected.Rows[0].Subject = u"Hello"_s;
+    expected.Rows[0].Sent[0].Template = u"first.txt"_s;
+    expected.Rows[0].Sent[0].MessageId = u"<s.0@mine.example>"_s;
+    expected.Rows[1].Subject = u"Hi"_s;
+    expected.Rows[1].Body = u"Dear new"_s;
+    EXPECT_EQ(LoadCampaign(path), expected);
+
+    // A journal of another campaign file of that name is not this one's.
+    const QString other = folder_.filePath(u"other.campaign"_s);
+    CampaignStore store(other);
+    ASSERT_EQ(store.Fold(expected), std::nullopt);
+    Campaign changed = expected;
+    const CampaignEvent skip{CampaignEvent::Kind::Skipped, 1, u"no"_s};
+    Apply(changed, skip);
+    ASSERT_EQ(store.Record(changed, skip), std::nullopt);
+    ASSERT_TRUE(QFile::copy(CampaignJournalFor(other), CampaignJournalFor(path)));
+    EXPECT_EQ(LoadCampaign(path), expected);
+    EXPECT_EQ(LoadCampaign(other), changed);
+}
+
+// A journal of three changes, then what a crash or a power cut may leave of it: the
+// changes up to the first record that is not whole are made, never one twice.
+TEST_F(CampaignFile, TheJournalReplaysUpToARecordCutShortAndNeverAfterTheFileWasWrittenWhole) {
+    Campaign start;
+    start.FollowUps = {{u"again.txt"_s, 3}};
+    start.Rows = {Row(u"one"_s, u"a@one.example"_s), Row(u"two"_s, u"b@two.example"_s)};
+    const CampaignEvent events[] = {
+        {CampaignEvent::Kind::Sent, 0, {}, {kFirstSent, u"first.txt"_s, u"<1@mine.example>"_s, 0}},
+        {CampaignEvent::Kind::Failed, 1, u"550 no such user\nsaid \"the server\""_s},
+        {CampaignEvent::Kind::Paused},
+    };
+    // The campaign after the first n changes.
+    const auto after = [&](int n) {
+        Campaign campaign = start;
+        for (int i = 0; i < n; ++i)
+            Apply(campaign, events[i]);
+        return campaign;
+    };
+    const QString path = folder_.filePath(u"r.hvk.campaign"_s);
+    const QString journal = CampaignJournalFor(path);
+    // The journal's bytes changed as a crash might leave them.
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        int kept; // changes made on loading
+    };
+    const Case cases[] = {
+        {"whole", [](QByteArray&) {}, 3},
+        {"last record cut short", [](QByteArray& text) { text.chop(9); }, 2},
+        {"last record without its line end", [](QByteArray& text) { text.chop(1); }, 2},
+        {"zeros after the records", [](QByteArray& text) { text += QByteArray(512, '\0'); }, 3},
+        {"a byte changed in the second record",
+         [](QByteArray& text) {
+             const qsizetype second = text.indexOf("Failed");
+             text[second + 1] = 'A';
+         },
+         1},
+        {"the first line lost", [](QByteArray& text) { text.remove(0, text.indexOf('\n') + 1); },
+         0},
+    };
+    for (const Case& c : cases) {
+        CampaignStore store(path);
+        ASSERT_EQ(store.Fold(start), std::nullopt);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(store.Record(after(i + 1), events[i]), std::nullopt);
+        QFile file(journal);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        c.damage(text);
+        file.resize(0);
+        file.seek(0);
+        file.write(text);
+        file.close();
+        EXPECT_EQ(LoadCampaign(path), after(c.kept)) << c.name;
+    }
+
+    // Written whole, the file holds every change; the journal of before, were it still
+    // there (a crash between the two writes), is not replayed on top of it.
+    CampaignStore store(path);
+    ASSERT_EQ(store.Fold(start), std::nullopt);
+    ASSERT_EQ(store.Record(after(1), events[0]), std::nullopt);
+    const QString kept = folder_.filePath(u"kept.journal"_s);
+    ASSERT_TRUE(QFile::copy(journal, kept));
+    ASSERT_EQ(store.Fold(after(1)), std::nullopt);
+    ASSERT_TRUE(QFile::remove(journal));
+    ASSERT_TRUE(QFile::copy(kept, journal));
+    EXPECT_EQ(LoadCampaign(path), after(1));
+    EXPECT_EQ(LoadCampaign(path).Rows[0].Sent.size(), 1u);
+}
+
+// However many changes a campaign sees, its journal is folded into the file now and then
+// and never holds much more than the campaign has rows.
+TEST_F(CampaignFile, TheJournalIsFoldedIntoTheFileAsItGrows) {
+    Campaign campaign;
+    for (int i = 0; i < 300; ++i)
+        campaign.Rows.push_back(Row(u"s%1"_s.arg(i), u"w@s%1.example"_s.arg(i)));
+    const QString path = folder_.filePath(u"big.hvk.campaign"_s);
+    CampaignStore store(path);
+    qsizetype longest = 0; // lines, the first naming the file's version
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 300; ++i) {
+            const CampaignEvent event{CampaignEvent::Kind::Failed, i, u"try %1"_s.arg(round)};
+            Apply(campaign, event);
+            ASSERT_EQ(store.Record(campaign, event), std::nullopt);
+            QFile journal(CampaignJournalFor(path));
+            ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+            longest = std::max(longest, journal.readAll().count('\n'));
+        }
+    EXPECT_EQ(LoadCampaign(path), campaign);
+    EXPECT_LE(longest, 1 + 300);
+}
+
 TEST(NextMessage, FirstMessagesFirstThenTheEarliestFollowUpToRowsWithoutAnswer) {
     Campaign campaign;
     campaign.FollowUps = {{u"a.txt"_s, 3}, {u"b.txt"_s, 7}};
@@ -136,6 +272,7 @@ protected:
     std::map<QString, OutreachHistory> outreach_;
     std::map<QString, QString> refused_;
     std::vector<std::pair<QString, SentMail>> recorded_;
+    std::chrono::seconds replyTimeout_{10};
 
     void SetUp() override {
         server_.emplace(SmtpTestServer::Options{});
@@ -147,7 +284,7 @@ protected:
         SmtpServer server;
         server.host = u"127.0.0.1"_s;
         server.port = server_->port();
-        server.replyTimeout = std::chrono::seconds(10);
+        server.replyTimeout = replyTimeout_;
         return server;
     }
     std::unique_ptr<CampaignRunner> runner(Campaign campaign, Pacing pacing = Pacing::Live(0)) {
@@ -247,6 +384,101 @@ TEST_F(Runner, AfterARestartTheSavedQueueGoesOnAndWhatWasSentIsNotSentAgain) {
     EXPECT_EQ(recipients(),
               (QStringList{u"a@one.example"_s, u"b@two.example"_s, u"c@three.example"_s}));
     EXPECT_EQ(LoadCampaign(file_).Rows[0].Sent, reloaded.Rows[0].Sent);
+}
+
+// One connection for a run of messages while the server keeps it open; one that takes a few
+// messages a connection still gets every message.
+TEST_F(Runner, SendsARunOverOneConnectionAndEveryMessageWhenTheServerClosesIt) {
+    struct Case {
+        const char* name;
+        int messagesPerConnection;
+        qsizetype connections;
+    };
+    for (const Case& c : {Case{"kept open", 0, 1}, Case{"421 after two", 2, 3}}) {
+        server_.emplace(SmtpTestServer::Options{.messagesPerConnection = c.messagesPerConnection});
+        Campaign campaign;
+        QStringList addresses;
+        for (int i = 0; i < 5; ++i) {
+            addresses << u"w@s%1.example"_s.arg(i);
+            campaign.Rows.push_back(Row(u"s%1"_s.arg(i), addresses.back()));
+        }
+        auto sending = runner(campaign);
+        ASSERT_TRUE(RunToTheEnd(*sending)) << c.name;
+        EXPECT_EQ(recipients(), addresses) << c.name;
+        EXPECT_EQ(server_->Events(u"connection"_s).size(), c.connections) << c.name;
+        EXPECT_EQ(sending->Progress(), CampaignProgress{.Sent = 5}) << c.name;
+    }
+}
+
+// The program dies after three rows (no goodbye, nothing more written) in the middle of
+// writing one more record; started again, it sends the rest, each message once.
+TEST_F(Runner, AfterACrashItGoesOnWhereItStoodSendingNothingTwiceAndLosingNothing) {
+    Campaign campaign;
+    for (const char* site : {"a", "b", "c", "d", "e"})
+        campaign.Rows.push_back(Row(QString::fromLatin1(site), u"w@%1.example"_s.arg(site)));
+    refused_[u"w@c.example"_s] = u"The address is on the do-not-contact list."_s;
+    {
+        auto first = runner(campaign);
+        QObject::connect(first.get(), &CampaignRunner::Changed, first.get(), [&first] {
+            const CampaignProgress done = first->Progress();
+            if (done.Sent + done.Skipped == 3)
+                first->Pause();
+        });
+        first->Start();
+        ASSERT_TRUE(WaitUntil([&] { return first->Paused(); }));
+    }
+    // The last record written again, cut off halfway.
+    QFile journal(CampaignJournalFor(file_));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    const QByteArray text = journal.readAll();
+    journal.close();
+    const QByteArray last = text.mid(text.lastIndexOf('\n', -2) + 1);
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Append));
+    journal.write(last.left(last.size() / 2));
+    journal.close();
+
+    const QList<QJsonObject> delivered = server_->Events(u"message"_s);
+    ASSERT_EQ(delivered.size(), 2);
+    Campaign reloaded = LoadCampaign(file_);
+    EXPECT_TRUE(reloaded.Paused);
+    for (int i : {0, 1}) {
+        ASSERT_EQ(reloaded.Rows[size_t(i)].Sent.size(), 1u);
+        EXPECT_EQ(reloaded.Rows[size_t(i)].Sent[0].MessageId,
+                  delivered[i][u"message_id"_s].toString());
+    }
+    EXPECT_EQ(reloaded.Rows[2].State, CampaignState::Skipped);
+    EXPECT_EQ(reloaded.Rows[3].State, CampaignState::Waiting);
+
+    auto second = runner(reloaded);
+    second->Resume();
+    ASSERT_TRUE(RunToTheEnd(*second));
+    EXPECT_EQ(recipients(), (QStringList{u"w@a.example"_s, u"w@b.example"_s, u"w@d.example"_s,
+                                         u"w@e.example"_s}));
+    // Finished, the file holds it all by itself.
+    ASSERT_TRUE(QFile::remove(CampaignJournalFor(file_)));
+    EXPECT_EQ(LoadCampaign(file_), second->Queue());
+    EXPECT_EQ(second->Progress(), (CampaignProgress{.Sent = 4, .Skipped = 1}));
+}
+
+TEST_F(Runner, ACancelEndsTheSendUnderWayAtOnce) {
+    server_.emplace(SmtpTestServer::Options{.stallAfter = 1});
+    // Longer than the test waits: only the cancel can end the send.
+    replyTimeout_ = std::chrono::seconds(120);
+    Campaign campaign;
+    campaign.Rows = {Row(u"one"_s, u"a@one.example"_s), Row(u"two"_s, u"b@two.example"_s),
+                     Row(u"three"_s, u"c@three.example"_s)};
+    auto sending = runner(campaign);
+    bool finished = false;
+    QObject::connect(sending.get(), &CampaignRunner::Finished, [&] { finished = true; });
+    sending->Start();
+    ASSERT_TRUE(WaitUntil([&] { return !server_->Events(u"stalled"_s).isEmpty(); }));
+    sending->Cancel();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_EQ(recipients(), QStringList{u"a@one.example"_s});
+    const Campaign saved = LoadCampaign(file_);
+    EXPECT_TRUE(saved.Cancelled);
+    EXPECT_EQ(saved.Rows[1].State, CampaignState::Skipped);
+    EXPECT_EQ(saved.Rows[1].Reason, u"The campaign was cancelled."_s);
 }
 
 TEST_F(Runner, AFollowUpGoesInTheThreadOnlyToTheRowWithoutReplyOrBounce) {

@@ -1,6 +1,7 @@
 // The SMTP client against a real SMTP server (aiosmtpd) on loopback: the message as a mail
 // reader decodes it, TLS and login, refusals, a missing, a silent and an endless server,
-// cancelling, the addresses it sends to; and the composed message's headers.
+// cancelling, the addresses it sends to, a run of messages over one session; and the
+// composed message's headers.
 #include "corvane/platform/mailaddress.h"
 #include "corvane/platform/smtpclient.h"
 #include "qtprinters.h"
@@ -393,6 +394,89 @@ TEST(SmtpClient, ACancelEndsTheWaitForASilentServer) {
     EXPECT_EQ(SmtpClient(Loopback(server.port())).Send(kMessage, early),
               u"Sending was cancelled."_s);
     EXPECT_TRUE(server.Events(u"message"_s).isEmpty());
+}
+
+// A run of messages over one session: one connection (one login) while the server keeps
+// it; a server that closes it between messages, with a "421" once it takes no more on it
+// or without a word after an idle time, still gets every message, over a new one.
+TEST(SmtpSession, SendsARunOverOneConnectionAndReconnectsWhenTheServerClosedIt) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        SmtpTestServer::Options options;
+        std::chrono::milliseconds pause; // between messages
+        qsizetype connections;
+    };
+    const Case cases[] = {
+        {"kept open", {}, 0ms, 1},
+        {"STARTTLS and login",
+         {.startTls = true, .user = u"mailer"_s, .password = u"pw"_s},
+         0ms,
+         1},
+        {"421 after two messages", {.messagesPerConnection = 2}, 0ms, 3},
+        {"idle time-out", {.idleTimeout = 200ms}, 800ms, 5},
+    };
+    // The third needs SMTPUTF8, which the server offered when the connection opened.
+    const QStringList recipients{u"r0@partner.example"_s, u"r1@partner.example"_s,
+                                 u"jörg@partner.example"_s, u"r3@partner.example"_s,
+                                 u"r4@partner.example"_s};
+    for (const Case& c : cases) {
+        SmtpTestServer server(c.options);
+        SmtpServer settings = Loopback(server.port());
+        settings.user = c.options.user;
+        settings.password = c.options.password;
+        settings.allowSelfSigned = c.options.startTls;
+        {
+            SmtpSession session(settings);
+            for (const QString& to : recipients) {
+                MailMessage message = kMessage;
+                message.toAddress = to;
+                SmtpCancel cancel;
+                EXPECT_EQ(session.Send(message, cancel), QString()) << c.name;
+                std::this_thread::sleep_for(c.pause);
+            }
+        }
+        QStringList received;
+        for (const QJsonObject& message : server.Events(u"message"_s)) {
+            received << message[u"rcpt_tos"_s].toArray().at(0).toString();
+            EXPECT_EQ(message[u"tls"_s].toBool(), c.options.startTls) << c.name;
+        }
+        EXPECT_EQ(received, recipients) << c.name;
+        EXPECT_EQ(server.Events(u"connection"_s).size(), c.connections) << c.name;
+        if (c.options.startTls) {
+            EXPECT_EQ(server.Events(u"auth"_s).size(), 1) << c.name;
+        }
+    }
+}
+
+TEST(SmtpSession, ACancelEndsASendOnTheKeptConnectionAtOnceAndTheSessionGoesOn) {
+    SmtpTestServer server({.stallAfter = 1});
+    SmtpServer settings = Loopback(server.port());
+    settings.replyTimeout = std::chrono::seconds(120);
+    settings.totalTimeout = std::chrono::seconds(180);
+    SmtpSession session(settings);
+    SmtpCancel first;
+    ASSERT_EQ(session.Send(kMessage, first), QString());
+
+    // A cancel that comes first keeps the open connection from being used.
+    SmtpCancel early;
+    early.Cancel();
+    EXPECT_EQ(session.Send(kMessage, early), u"Sending was cancelled."_s);
+    EXPECT_TRUE(server.Events(u"stalled"_s).isEmpty());
+
+    SmtpCancel cancel;
+    std::thread canceller([&] {
+        while (server.Events(u"stalled"_s).isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel.Cancel();
+    });
+    EXPECT_EQ(session.Send(kMessage, cancel), u"Sending was cancelled."_s);
+    canceller.join();
+
+    SmtpCancel after;
+    EXPECT_EQ(session.Send(kMessage, after), QString());
+    EXPECT_EQ(server.Events(u"message"_s).size(), 2);
+    EXPECT_EQ(server.Events(u"connection"_s).size(), 2);
 }
 
 TEST(SmtpClient, ReadsTheServersCertificateAndSendsOnlyWhileItIsTheSame) {
