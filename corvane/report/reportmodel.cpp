@@ -90,7 +90,7 @@ void ReportModel::MarkSaved() {
 }
 
 int ReportModel::Count() const {
-    return rows_->rowCount();
+    return rows_->rows();
 }
 
 QString ReportModel::Text(int row, Column column) const {
@@ -168,7 +168,7 @@ void ReportModel::fillLinkCells(int row, const QString& url) {
 }
 
 void ReportModel::setNumber(int row, Column column, qint64 value) {
-    rows_->setText(row, column, numbers_.number(value));
+    rows_->setNumber(row, column, value);
 }
 
 int ReportModel::AddResult(const QString& URL, int PageRank, int GoogleRank, const QString& Keyword,

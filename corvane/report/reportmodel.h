@@ -1,7 +1,6 @@
 #pragma once
 
 #include "corvane/platform/lynxgridmodel.h"
-#include "corvane/platform/sharedtexts.h"
 #include "reportfile.h"
 #include "reportitem.h"
 #include "reportproperties.h"
@@ -121,6 +120,5 @@ private:
     void setNumber(int row, Column column, qint64 value);
 
     std::unique_ptr<ReportRows> rows_;
-    SharedTexts numbers_;
     QString title_ = QString::fromLatin1(kFirstTitle);
 };
