@@ -1,6 +1,8 @@
 #include "lynxgridmodel.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <QFont>
@@ -41,6 +43,37 @@ double numericValue(const QString& text) {
     const double value = text.toDouble(&ok);
     // "nan" parses, but would break the order of the sort.
     return ok && !std::isnan(value) ? value : 0.0;
+}
+
+// A key whose unsigned order is the order of the numbers (never NaN); 0 and -0 are one.
+quint64 orderedKey(double value) {
+    const auto bits = std::bit_cast<quint64>(value == 0 ? 0.0 : value);
+    return bits >> 63 ? ~bits : bits | (quint64(1) << 63);
+}
+
+struct KeyedRow {
+    quint64 key;
+    int row;
+};
+
+// A radix sort, from the lowest byte of the keys up, with one pass for each byte in which
+// they differ (numbers of a column mostly differ in a few): rows with equal keys keep
+// their order, as they must.
+void sortByKey(std::vector<KeyedRow>& keyed) {
+    std::vector<KeyedRow> sorted(keyed.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 256> starts{};
+        for (const KeyedRow& k : keyed)
+            ++starts[(k.key >> shift) & 0xff];
+        if (std::find(starts.begin(), starts.end(), keyed.size()) != starts.end())
+            continue;
+        std::size_t at = 0;
+        for (std::size_t& start : starts)
+            at += std::exchange(start, at);
+        for (const KeyedRow& k : keyed)
+            sorted[starts[(k.key >> shift) & 0xff]++] = k;
+        keyed.swap(sorted);
+    }
 }
 
 const QFont& underlinedFont() {
@@ -350,22 +383,16 @@ std::vector<int> LynxGridModel::sortedOrder(int col, Qt::SortOrder order) const 
     if (columns_[col].sortKind == SortKind::Numeric) {
         // Each key sorted together with its row: the sort reads memory in order instead
         // of looking every key up by its row.
-        std::vector<std::pair<double, int>> keyed(rows_);
+        std::vector<KeyedRow> keyed(rows_);
         for (std::size_t row = 0; row < rows_; ++row) {
             const CellNumber& number = cells.numbers.at(row);
-            keyed[row] = {number.set ? double(number.value) : numericValue(cells.texts.at(row)),
-                          int(row)};
+            const quint64 key =
+                orderedKey(number.set ? double(number.value) : numericValue(cells.texts.at(row)));
+            keyed[row] = {ascending ? key : ~key, int(row)};
         }
-        // Equal keys are ordered by their row, so the sort keeps their order without
-        // being a stable one (which is slower).
-        if (ascending)
-            std::sort(keyed.begin(), keyed.end());
-        else
-            std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-                return a.first > b.first || (a.first == b.first && a.second < b.second);
-            });
+        sortByKey(keyed);
         for (std::size_t i = 0; i < rows_; ++i)
-            rows[i] = keyed[i].second;
+            rows[i] = keyed[i].row;
     } else {
         const auto sortBy = [&](const auto& textOf) {
             std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {

@@ -283,13 +283,15 @@ TEST_F(LynxGridTest, SortsNumbersByValueWithTextAsZero) {
         int sortType;
         QStringList expected;
     };
-    const QStringList values{u"10"_s,  u"No Data"_s, u"-3"_s, u"2.5"_s,
-                             u"100"_s, u"9"_s,       u""_s,   u"nan"_s};
+    const QStringList values{u"10"_s, u"No Data"_s, u"-3"_s,  u"2.5"_s, u"100"_s,
+                             u"9"_s,  u""_s,        u"nan"_s, u"-20"_s, u"-0"_s};
     const std::vector<Case> cases{
         {LynxGrid::SortDescending,
-         {u"100"_s, u"10"_s, u"9"_s, u"2.5"_s, u"No Data"_s, u""_s, u"nan"_s, u"-3"_s}},
+         {u"100"_s, u"10"_s, u"9"_s, u"2.5"_s, u"No Data"_s, u""_s, u"nan"_s, u"-0"_s, u"-3"_s,
+          u"-20"_s}},
         {LynxGrid::SortAscending,
-         {u"-3"_s, u"No Data"_s, u""_s, u"nan"_s, u"2.5"_s, u"9"_s, u"10"_s, u"100"_s}},
+         {u"-20"_s, u"-3"_s, u"No Data"_s, u""_s, u"nan"_s, u"-0"_s, u"2.5"_s, u"9"_s, u"10"_s,
+          u"100"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sortType);
