@@ -111,6 +111,56 @@ ReportContent everyValueSet() {
     return report;
 }
 
+// Every kind of value a row holds: link and outreach histories, markup, line ends, tabs,
+// characters outside the basic plane and characters XML cannot carry.
+ReportContent everyKindOfRow() {
+    ReportContent report = everyValueSet();
+    LinkHistory& history = report.Items[0].History;
+    history.FirstSeen = QDate(2026, 10, 1);
+    history.LastSeen = QDate(2026, 12, 1);
+    history.LastChecked = QDate(2026, 12, 13);
+    history.LastOutcome = LinkHistory::Outcome::NotChecked;
+    history.LastReason = u"timed out <after 30 s> & gave up"_s;
+    history.Changes = {{QDate(2026, 10, 1), true}, {QDate(2026, 11, 2), false}};
+    OutreachHistory& outreach = report.Items[1].Outreach;
+    outreach.ContactEmail = u"webmaster@b.example"_s;
+    outreach.Sent = {{QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC), u"first offer.txt"_s,
+                      u"<a;b%c@mine.example>"_s, 0}};
+    outreach.RepliedOn = QDate(2026, 12, 3);
+    outreach.BounceReason = u"550 no such user"_s;
+    report.Items.push_back({u"Contacted"_s,
+                            u"http://d.example/\u0001?q=\"x\"\t&y\r\nz"_s + QChar(0xD800) +
+                                QString::fromUcs4(U"\U0001F600"),
+                            {},
+                            u"0"_s,
+                            u"'single' > other"_s,
+                            u"-1"_s,
+                            u"No Data"_s,
+                            u"0"_s,
+                            u"http://d.example/links.html"_s});
+    return report;
+}
+
+// The version of the program that wrote it aside.
+QByteArray versionless(QByteArray bytes) {
+    const qsizetype at = bytes.indexOf(" Version=\"");
+    if (at >= 0)
+        bytes.remove(at, bytes.indexOf('"', at + 10) + 1 - at);
+    return bytes;
+}
+
+// A report file is these bytes whatever writes it: files saved before and after any
+// change of the program's writer are the same.
+TEST_F(ReportFileTest, AReportIsSavedAsTheSameBytes) {
+    QFile expectedFile(QDir(QStringLiteral(REPORT_EXPECTED_DIR)).filePath(u"report.hvk"_s));
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = versionless(expectedFile.readAll());
+    ASSERT_TRUE(expected.contains("<ResultItem"));
+
+    reportfile::Save(path(u"report.hvk"_s), everyKindOfRow());
+    EXPECT_EQ(versionless(readBytes(u"report.hvk"_s)), expected);
+}
+
 TEST_F(ReportFileTest, ASavedReportLoadsBackWithEverySettingAndRow) {
     const ReportContent report = everyValueSet();
     reportfile::Save(path(u"report.hvk"_s), report);
