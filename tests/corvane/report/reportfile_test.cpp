@@ -4,6 +4,7 @@
 #include "corvane/platform/secretstore.h"
 #include "corvane/platform/xmlelement.h"
 #include "corvane/report/reportfile.h"
+#include "corvane/report/reportmodel.h"
 #include "qtprinters.h"
 
 #include <csignal>
@@ -157,8 +158,15 @@ TEST_F(ReportFileTest, AReportIsSavedAsTheSameBytes) {
     const QByteArray expected = versionless(expectedFile.readAll());
     ASSERT_TRUE(expected.contains("<ResultItem"));
 
-    reportfile::Save(path(u"report.hvk"_s), everyKindOfRow());
+    const ReportContent report = everyKindOfRow();
+    reportfile::Save(path(u"report.hvk"_s), report);
     EXPECT_EQ(versionless(readBytes(u"report.hvk"_s)), expected);
+
+    // The rows read one at a time out of a report's grid, as the results window saves.
+    ReportModel model;
+    model.Load(report, path(u"report.hvk"_s));
+    reportfile::Save(path(u"grid.hvk"_s), model.Title(), model, model.ItemSource());
+    EXPECT_EQ(versionless(readBytes(u"grid.hvk"_s)), expected);
 }
 
 TEST_F(ReportFileTest, ASavedReportLoadsBackWithEverySettingAndRow) {
