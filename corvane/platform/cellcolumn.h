@@ -52,8 +52,14 @@ public:
         values_.resize(std::max(values_.size(), order.size()));
         std::vector<T> moved;
         moved.reserve(order.size());
-        for (int from : order)
-            moved.push_back(std::move(values_[std::size_t(from)]));
+        // The rows are read in no order: asking for a row some way ahead keeps the
+        // processor from waiting for each in turn.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i + kAhead < order.size())
+                __builtin_prefetch(&values_[std::size_t(order[i + kAhead])]);
+            moved.push_back(std::move(values_[std::size_t(order[i])]));
+        }
         values_ = std::move(moved);
     }
 

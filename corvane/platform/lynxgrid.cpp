@@ -157,7 +157,7 @@ int LynxGrid::AddItems(int count) {
 }
 
 int LynxGrid::ItemCount() const {
-    return model_->rowCount();
+    return model_->rows();
 }
 
 void LynxGrid::RemoveItem(int row) {
@@ -185,7 +185,7 @@ void LynxGrid::SetCellText(int row, int col, const QString& text) {
 }
 
 void LynxGrid::SetCellText(int row, int col, qint64 number) {
-    model_->setText(row, col, numberTexts_.number(number));
+    model_->setNumber(row, col, number);
 }
 
 bool LynxGrid::CellFontUnderline(int row, int col) const {
@@ -349,7 +349,14 @@ bool LynxGrid::viewportEvent(QEvent* event) {
         mouseRow_ = -1;
         mouseCol_ = -1;
     }
+    if (event->type() == QEvent::Paint || event->type() == QEvent::Resize)
+        rowsInViewSincePaint_.reset();
     return QTableView::viewportEvent(event);
+}
+
+void LynxGrid::scrollContentsBy(int dx, int dy) {
+    rowsInViewSincePaint_.reset();
+    QTableView::scrollContentsBy(dx, dy);
 }
 
 // QAbstractItemView repaints every visible cell after each layout. While results arrive
@@ -377,18 +384,31 @@ void LynxGrid::layoutNeeded() {
 
 // Cell changes reach the view from here rather than as dataChanged signals: a dozen
 // cells are written per result, each signal reaches the view and both headers, and
-// almost none of those cells are in view while results arrive. All rows have the same
-// height, so whether a row is in view is a division.
+// almost none of those cells are in view while results arrive.
+//
+// The rows in view are worked out once between two paints. Whatever brings other rows
+// into view in between (a scroll, a resize, a new layout) repaints the area they come
+// into: it is painted after the writes, with what they wrote.
 void LynxGrid::cellWritten(int row) {
     // While painting is suspended nothing is repainted; resuming repaints everything.
-    if (redraw_ && rowMayBeVisible(row))
+    if (!redraw_)
+        return;
+    if (!rowsInViewSincePaint_)
+        rowsInViewSincePaint_ = rowsInView();
+    if (row >= rowsInViewSincePaint_->first && row <= rowsInViewSincePaint_->second)
         viewport()->update();
 }
 
-bool LynxGrid::rowMayBeVisible(int row) const {
+// All rows have the same height, so which rows are in view is a division.
+std::pair<int, int> LynxGrid::rowsInView() const {
     const int height = std::max(1, verticalHeader()->defaultSectionSize());
     const int top = verticalHeader()->offset();
-    return row >= top / height && row <= (top + viewport()->height()) / height;
+    return {top / height, (top + viewport()->height()) / height};
+}
+
+bool LynxGrid::rowMayBeVisible(int row) const {
+    const auto [first, last] = rowsInView();
+    return row >= first && row <= last;
 }
 
 void LynxGrid::trackMouse(const QPoint& viewportPos) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "sharedtexts.h"
-
+#include <optional>
 #include <QColor>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
+#include <utility>
 #include <vector>
 
 class LynxGridModel;
@@ -55,7 +55,7 @@ public:
     // The texts of one column, row by row.
     QStringList ColumnTexts(int col) const;
     void SetCellText(int row, int col, const QString& text);
-    // Its decimal text; the texts of numbers that recur are shared between the cells.
+    // The cell keeps the number and shows its decimal text (which CellText gives).
     void SetCellText(int row, int col, qint64 number);
     bool CellFontUnderline(int row, int col) const;
     void SetCellFontUnderline(int row, int col, bool underline);
@@ -106,6 +106,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void doItemsLayout() override;
 
 private:
@@ -113,6 +114,7 @@ private:
     void trackMouse(const QPoint& viewportPos);
     void sortByHeader(int column);
     void applyRowHeight();
+    std::pair<int, int> rowsInView() const; // first and last, as far as they may be in view
     bool rowMayBeVisible(int row) const;
     void cellWritten(int row);
     void rowsAdded(int first);
@@ -124,7 +126,8 @@ private:
 
     LynxGridModel* model_;
     bool modelGone_ = false;
-    SharedTexts numberTexts_;
+    // rowsInView() as it was when the viewport was last painted, resized or scrolled.
+    std::optional<std::pair<int, int>> rowsInViewSincePaint_;
     int mouseRow_ = -1;
     int mouseCol_ = -1;
     int pointer_ = DefaultPointer;

@@ -1,6 +1,8 @@
 #include "lynxgridmodel.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <QFont>
@@ -43,6 +45,37 @@ double numericValue(const QString& text) {
     return ok && !std::isnan(value) ? value : 0.0;
 }
 
+// A key whose unsigned order is the order of the numbers (never NaN); 0 and -0 are one.
+quint64 orderedKey(double value) {
+    const auto bits = std::bit_cast<quint64>(value == 0 ? 0.0 : value);
+    return bits >> 63 ? ~bits : bits | (quint64(1) << 63);
+}
+
+struct KeyedRow {
+    quint64 key;
+    int row;
+};
+
+// A radix sort, from the lowest byte of the keys up, with one pass for each byte in which
+// they differ (numbers of a column mostly differ in a few): rows with equal keys keep
+// their order, as they must.
+void sortByKey(std::vector<KeyedRow>& keyed) {
+    std::vector<KeyedRow> sorted(keyed.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        std::array<std::size_t, 256> starts{};
+        for (const KeyedRow& k : keyed)
+            ++starts[(k.key >> shift) & 0xff];
+        if (std::find(starts.begin(), starts.end(), keyed.size()) != starts.end())
+            continue;
+        std::size_t at = 0;
+        for (std::size_t& start : starts)
+            at += std::exchange(start, at);
+        for (const KeyedRow& k : keyed)
+            sorted[starts[(k.key >> shift) & 0xff]++] = k;
+        keyed.swap(sorted);
+    }
+}
+
 const QFont& underlinedFont() {
     static const QFont font = [] {
         QFont f;
@@ -57,7 +90,15 @@ const QFont& underlinedFont() {
 LynxGridModel::LynxGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int LynxGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_);
+    return parent.isValid() ? 0 : int(announcedRows_);
+}
+
+QModelIndex LynxGridModel::index(int row, int column, const QModelIndex& parent) const {
+    // Only the owner of the rows knows one that views have not heard of; views have to
+    // hear of it before they can be given an index of it.
+    if (!parent.isValid() && row >= int(announcedRows_) && validRow(row))
+        const_cast<LynxGridModel*>(this)->announceRows();
+    return QAbstractTableModel::index(row, column, parent);
 }
 
 int LynxGridModel::columnCount(const QModelIndex& parent) const {
@@ -97,12 +138,14 @@ QVariant LynxGridModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 void LynxGridModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= columnCount() || rowCount() < 2)
+    if (column < 0 || column >= columnCount() || rows_ < 2)
         return;
+    announceRows();
     reorder(sortedOrder(column, order));
 }
 
 int LynxGridModel::appendColumn(const Column& column) {
+    announceRows();
     const int col = columnCount();
     beginInsertColumns({}, col, col);
     columns_.append(column);
@@ -120,26 +163,42 @@ int LynxGridModel::appendRow() {
 }
 
 int LynxGridModel::appendRows(int count) {
-    const int first = rowCount();
+    const int first = int(rows_);
     if (count <= 0)
         return first;
-    beginInsertRows({}, first, first + count - 1);
     rows_ += std::size_t(count);
-    endInsertRows();
+    if (!announcementPosted_) {
+        announcementPosted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                announcementPosted_ = false;
+                announceRows();
+            },
+            Qt::QueuedConnection);
+    }
     return first;
+}
+
+void LynxGridModel::announceRows() {
+    if (announcedRows_ == rows_)
+        return;
+    beginInsertRows({}, int(announcedRows_), int(rows_) - 1);
+    announcedRows_ = rows_;
+    endInsertRows();
 }
 
 void LynxGridModel::eraseRow(int row) {
     if (!validRow(row))
         return;
+    announceRows();
     beginRemoveRows({}, row, row);
     --rows_;
+    --announcedRows_;
     tags_.erase(std::size_t(row));
     rowData_.erase(std::size_t(row));
-    for (ColumnCells& column : cells_) {
-        column.texts.erase(std::size_t(row));
-        column.styles.erase(std::size_t(row));
-    }
+    for (ColumnCells& column : cells_)
+        column.erase(std::size_t(row));
     endRemoveRows();
 }
 
@@ -153,18 +212,18 @@ void LynxGridModel::eraseRows(std::vector<int> rows) {
     // over a long list that grows with the square of the list.
     beginResetModel();
     rows_ -= rows.size();
+    announcedRows_ = rows_;
     tags_.eraseSorted(rows);
     rowData_.eraseSorted(rows);
-    for (ColumnCells& column : cells_) {
-        column.texts.eraseSorted(rows);
-        column.styles.eraseSorted(rows);
-    }
+    for (ColumnCells& column : cells_)
+        column.eraseSorted(rows);
     endResetModel();
 }
 
 void LynxGridModel::clear() {
     beginResetModel();
     rows_ = 0;
+    announcedRows_ = 0;
     tags_.clear();
     rowData_.clear();
     for (ColumnCells& column : cells_)
@@ -181,32 +240,52 @@ void LynxGridModel::takeRows(LynxGridModel& from) {
     tags_ = std::exchange(from.tags_, {});
     rowData_ = std::exchange(from.rowData_, {});
     rows_ = std::exchange(from.rows_, 0);
+    announcedRows_ = rows_;
+    from.announcedRows_ = 0;
     from.endResetModel();
     endResetModel();
 }
 
 QString LynxGridModel::text(int row, int col) const {
-    return validCell(row, col) ? cells_[std::size_t(col)].texts.at(std::size_t(row)) : QString();
+    return validCell(row, col) ? cells_[std::size_t(col)].text(std::size_t(row), numberTexts_)
+                               : QString();
 }
 
 QStringList LynxGridModel::columnTexts(int col) const {
     if (col < 0 || col >= columnCount())
         return {};
-    const CellColumn<QString>& texts = cells_[std::size_t(col)].texts;
+    const ColumnCells& cells = cells_[std::size_t(col)];
     QStringList result;
     result.reserve(qsizetype(rows_));
     for (std::size_t row = 0; row < rows_; ++row)
-        result.append(texts.at(row));
+        result.append(cells.text(row, numberTexts_));
     return result;
 }
 
 void LynxGridModel::setText(int row, int col, const QString& text) {
     if (!validCell(row, col))
         return;
-    CellColumn<QString>& texts = cells_[std::size_t(col)].texts;
-    if (texts.at(std::size_t(row)) == text)
+    ColumnCells& cells = cells_[std::size_t(col)];
+    const std::size_t at = std::size_t(row);
+    if (cells.numbers.at(at).set)
+        cells.numbers.writable(at).set = false;
+    else if (cells.texts.at(at) == text)
         return;
-    texts.writable(std::size_t(row)) = text;
+    cells.texts.writable(at) = text;
+    cellChanged(row, col, Qt::DisplayRole);
+}
+
+void LynxGridModel::setNumber(int row, int col, qint64 number) {
+    if (!validCell(row, col))
+        return;
+    ColumnCells& cells = cells_[std::size_t(col)];
+    const std::size_t at = std::size_t(row);
+    const CellNumber& kept = cells.numbers.at(at);
+    if (kept.set && kept.value == number)
+        return;
+    cells.numbers.writable(at) = {number, true};
+    if (!cells.texts.at(at).isNull())
+        cells.texts.writable(at) = QString();
     cellChanged(row, col, Qt::DisplayRole);
 }
 
@@ -286,40 +365,51 @@ void LynxGridModel::cellChanged(int row, int col, int role) {
         cellWatcher_(row);
         return;
     }
-    // Rows filled before any view is shown (a report read apart) tell no one.
+    // Rows filled before any view is shown (a report read apart) tell no one, and views
+    // read rows they have not heard of yet when they do.
     static const QMetaMethod dataChangedSignal =
         QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged);
-    if (!isSignalConnected(dataChangedSignal))
+    if (!isSignalConnected(dataChangedSignal) || std::size_t(row) >= announcedRows_)
         return;
     const QModelIndex at = index(row, col);
     emit dataChanged(at, at, {role});
 }
 
 std::vector<int> LynxGridModel::sortedOrder(int col, Qt::SortOrder order) const {
-    const CellColumn<QString>& texts = cells_[std::size_t(col)].texts;
+    const ColumnCells& cells = cells_[std::size_t(col)];
     std::vector<int> rows(rows_);
     std::iota(rows.begin(), rows.end(), 0);
     const bool ascending = order == Qt::AscendingOrder;
     if (columns_[col].sortKind == SortKind::Numeric) {
         // Each key sorted together with its row: the sort reads memory in order instead
         // of looking every key up by its row.
-        std::vector<std::pair<double, int>> keyed(rows_);
-        for (std::size_t row = 0; row < rows_; ++row)
-            keyed[row] = {numericValue(texts.at(row)), int(row)};
-        const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-        if (ascending)
-            std::stable_sort(keyed.begin(), keyed.end(), byKey);
-        else
-            std::stable_sort(keyed.begin(), keyed.end(),
-                             [&](const auto& a, const auto& b) { return byKey(b, a); });
+        std::vector<KeyedRow> keyed(rows_);
+        for (std::size_t row = 0; row < rows_; ++row) {
+            const CellNumber& number = cells.numbers.at(row);
+            const quint64 key =
+                orderedKey(number.set ? double(number.value) : numericValue(cells.texts.at(row)));
+            keyed[row] = {ascending ? key : ~key, int(row)};
+        }
+        sortByKey(keyed);
         for (std::size_t i = 0; i < rows_; ++i)
-            rows[i] = keyed[i].second;
+            rows[i] = keyed[i].row;
     } else {
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-            const int c = QString::compare(texts.at(std::size_t(a)), texts.at(std::size_t(b)),
-                                           Qt::CaseInsensitive);
-            return ascending ? c < 0 : c > 0;
-        });
+        const auto sortBy = [&](const auto& textOf) {
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+                const int c = QString::compare(textOf(std::size_t(a)), textOf(std::size_t(b)),
+                                               Qt::CaseInsensitive);
+                return ascending ? c < 0 : c > 0;
+            });
+        };
+        if (!cells.numbers.used()) {
+            sortBy([&](std::size_t row) -> const QString& { return cells.texts.at(row); });
+        } else {
+            // Number cells have no text to compare until it is made, once for each row.
+            std::vector<QString> texts(rows_);
+            for (std::size_t row = 0; row < rows_; ++row)
+                texts[row] = cells.text(row, numberTexts_);
+            sortBy([&](std::size_t row) -> const QString& { return texts[row]; });
+        }
     }
     return rows;
 }
@@ -330,10 +420,8 @@ void LynxGridModel::reorder(const std::vector<int>& order) {
 
     tags_.permute(order);
     rowData_.permute(order);
-    for (ColumnCells& column : cells_) {
-        column.texts.permute(order);
-        column.styles.permute(order);
-    }
+    for (ColumnCells& column : cells_)
+        column.permute(order);
 
     std::vector<int> newPosition(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -346,4 +434,27 @@ void LynxGridModel::reorder(const std::vector<int>& order) {
     changePersistentIndexList(from, to);
 
     emit layoutChanged({}, VerticalSortHint);
+}
+
+QString LynxGridModel::ColumnCells::text(std::size_t row, SharedTexts& numberTexts) const {
+    const CellNumber& number = numbers.at(row);
+    return number.set ? numberTexts.number(number.value) : texts.at(row);
+}
+
+void LynxGridModel::ColumnCells::erase(std::size_t row) {
+    texts.erase(row);
+    numbers.erase(row);
+    styles.erase(row);
+}
+
+void LynxGridModel::ColumnCells::eraseSorted(const std::vector<int>& rows) {
+    texts.eraseSorted(rows);
+    numbers.eraseSorted(rows);
+    styles.eraseSorted(rows);
+}
+
+void LynxGridModel::ColumnCells::permute(const std::vector<int>& order) {
+    texts.permute(order);
+    numbers.permute(order);
+    styles.permute(order);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cellcolumn.h"
+#include "sharedtexts.h"
 
 #include <functional>
 #include <QAbstractTableModel>
@@ -17,6 +18,11 @@
 // and columns count from 0; reads out of range give empty values and writes out of range do
 // nothing. A cell shows at most ShownCharacters of its text, so that painting does not depend on
 // how long a value is; the whole text stays in the cell.
+//
+// Rows appended one after another are announced to views together (rowsInserted), when the
+// event loop next turns or as soon as the rows change otherwise or an index of one is asked
+// for: rowCount() counts the announced rows, rows() all of them. Announcing rows one at a
+// time cost more than filling them.
 class LynxGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -33,6 +39,8 @@ public:
     explicit LynxGridModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
@@ -44,6 +52,7 @@ public:
     int appendColumn(const Column& column);
     const Column* column(int col) const;
 
+    int rows() const { return int(rows_); }
     int appendRow();
     // Appends count empty rows at once; returns the index of the first.
     int appendRows(int count);
@@ -59,6 +68,9 @@ public:
     QString text(int row, int col) const;
     QStringList columnTexts(int col) const; // empty when there is no such column
     void setText(int row, int col, const QString& text);
+    // The cell keeps the number itself and shows its decimal text: filling a column with
+    // numbers makes no text per cell, and a numeric sort reads the numbers as they are.
+    void setNumber(int row, int col, qint64 number);
     bool underline(int row, int col) const;
     void setUnderline(int row, int col, bool underline);
     QColor foreColor(int row, int col) const; // invalid when none was set
@@ -82,12 +94,24 @@ private:
         bool hasColor = false;
         bool underline = false;
     };
+    struct CellNumber {
+        qint64 value = 0;
+        bool set = false; // otherwise the cell holds its text
+    };
     // The cells are kept by column, so adding a row allocates nothing per row.
     struct ColumnCells {
         CellColumn<QString> texts;
+        CellColumn<CellNumber> numbers;
         CellColumn<CellStyle> styles;
+
+        QString text(std::size_t row, SharedTexts& numberTexts) const;
+        void erase(std::size_t row);
+        void eraseSorted(const std::vector<int>& rows);
+        void permute(const std::vector<int>& order);
     };
 
+    // Tells views of the rows appended since the last announcement.
+    void announceRows();
     bool validRow(int row) const;
     bool validCell(int row, int col) const;
     CellStyle style(int row, int col) const;
@@ -101,5 +125,9 @@ private:
     CellColumn<QString> tags_;
     CellColumn<QVariant> rowData_;
     std::size_t rows_ = 0;
+    std::size_t announcedRows_ = 0;
+    bool announcementPosted_ = false;
     CellWatcher cellWatcher_;
+    // The texts of number cells as they are read (the model is used by one thread).
+    mutable SharedTexts numberTexts_;
 };

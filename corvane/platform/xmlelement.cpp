@@ -23,6 +23,13 @@ bool isXmlCharacter(char32_t c) {
 // tab and line ends, U+FFFE, U+FFFF, a lone surrogate) replaced by U+FFFD; `replaced`
 // counts them. A text without any is returned as it is, uncopied.
 QString xmlSafe(const QString& text, qsizetype& replaced) {
+    // Nearly every text is made of characters that fit without a second look.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar unit) {
+        const char16_t c = unit.unicode();
+        return (c >= 0x20 && c < 0xD800) || c == 0x9 || c == 0xA || c == 0xD;
+    });
+    if (plain)
+        return text;
     QString safe;
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -41,6 +48,40 @@ QString xmlSafe(const QString& text, qsizetype& replaced) {
     }
     return safe.isNull() ? text : safe;
 }
+
+// Takes what the XML writer writes, a few bytes at a time, and hands it to the file in
+// large pieces: a buffered file costs more for each write than the writer does.
+class ChunkedWriter : public QIODevice {
+public:
+    explicit ChunkedWriter(QIODevice& file) : file_(file) {
+        chunk_.reserve(kChunkSize + kChunkSize / 4);
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    // Hands over what is left; false when the file did not take it all.
+    bool Finish() { return writeChunk(); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        chunk_.append(data, qsizetype(size));
+        if (chunk_.size() >= kChunkSize && !writeChunk())
+            return -1;
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kChunkSize = 64 * 1024;
+
+    bool writeChunk() {
+        const bool written = chunk_.isEmpty() || file_.write(chunk_) == chunk_.size();
+        chunk_.resize(0); // keeps the room for the next chunk
+        return written;
+    }
+
+    QIODevice& file_;
+    QByteArray chunk_;
+};
 
 // The element's start tag, attributes, text and children, without its end tag.
 void writeOpen(QXmlStreamWriter& writer, const XmlElement& element, qsizetype& replaced);
@@ -235,7 +276,8 @@ qsizetype XmlElement::SaveFile(const QString& path, int childCount,
                                const ChildFiller& fillChild) const {
     qsizetype replaced = 0;
     const auto writeDocument = [&](QFileDevice& file) -> std::optional<QString> {
-        QXmlStreamWriter writer(&file);
+        ChunkedWriter chunks(file);
+        QXmlStreamWriter writer(&chunks);
         writer.setAutoFormatting(true);
         writer.writeStartDocument();
         writeOpen(writer, *this, replaced);
@@ -247,7 +289,7 @@ qsizetype XmlElement::SaveFile(const QString& path, int childCount,
         }
         writer.writeEndElement();
         writer.writeEndDocument();
-        if (!writer.hasError())
+        if (!writer.hasError() && chunks.Finish())
             return std::nullopt;
         // The device's own error when it has one; otherwise the writer refused the text.
         return file.error() != QFileDevice::NoError

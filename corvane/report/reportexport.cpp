@@ -117,12 +117,15 @@ void writeCsvRow(LineWriter& writer, const ReportItem& item) {
     writer.EndLine();
 }
 
-void writeCsv(LineWriter& writer, const QString& title, const std::vector<ReportItem>& items) {
+void writeCsv(LineWriter& writer, const QString& title, const ReportItemSource& rows) {
     appendCsvField(writer.Text(), title);
     writer.EndLine();
     writer.Line(u"Status, URL, Page Rank, Result #, Keyword, Links In, Links Out, Score, Note");
-    for (const ReportItem& item : items)
+    ReportItem item;
+    for (int row = 0; row < rows.count; ++row) {
+        rows.fill(row, item);
         writeCsvRow(writer, item);
+    }
 }
 
 // --- HTML ---
@@ -223,10 +226,13 @@ void writeHtmlRow(LineWriter& writer, const ReportItem& item, std::size_t number
     writer.Line(u"</tr>");
 }
 
-void writeHtml(LineWriter& writer, const QString& title, const std::vector<ReportItem>& items) {
+void writeHtml(LineWriter& writer, const QString& title, const ReportItemSource& rows) {
     writeHtmlHead(writer, title);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        writeHtmlRow(writer, items[i], i);
+    ReportItem item;
+    for (int row = 0; row < rows.count; ++row) {
+        rows.fill(row, item);
+        writeHtmlRow(writer, item, std::size_t(row));
+    }
     for (const QStringView line :
          {u"<!--EndResults-->", u"</table>", u"</center>", u"</div>", u"</body>", u"</html>"})
         writer.Line(line);
@@ -250,13 +256,18 @@ Format FormatForName(const QString& path) {
 
 void Write(const QString& path, Format format, const QString& title,
            const std::vector<ReportItem>& items) {
+    WriteRows(path, format, title, ItemsOf(items));
+}
+
+void WriteRows(const QString& path, Format format, const QString& title,
+               const ReportItemSource& rows) {
     const auto writeRows = [&](QFileDevice& file) -> std::optional<QString> {
         LineWriter writer(file);
         try {
             if (format == Format::Html)
-                writeHtml(writer, title, items);
+                writeHtml(writer, title, rows);
             else
-                writeCsv(writer, title, items);
+                writeCsv(writer, title, rows);
             writer.Finish();
         } catch (const LineWriter::WriteFailed&) {
             return file.errorString();

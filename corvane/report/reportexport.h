@@ -41,5 +41,8 @@ Format FormatForName(const QString& path);
 // whole. Throws ExportError; an earlier file of that name then stays as it was.
 void Write(const QString& path, Format format, const QString& title,
            const std::vector<ReportItem>& items);
+// The same for rows that come from elsewhere.
+void WriteRows(const QString& path, Format format, const QString& title,
+               const ReportItemSource& rows);
 
 } // namespace reportexport

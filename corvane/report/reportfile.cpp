@@ -100,15 +100,20 @@ QString FTPPasswordKey(const QString& server, const QString& user) {
 }
 
 SaveOutcome Save(const QString& path, const ReportContent& report) {
+    return Save(path, report.Title, report.Properties, ItemsOf(report.Items));
+}
+
+SaveOutcome Save(const QString& path, const QString& title, const ReportProperties& properties,
+                 const ReportItemSource& rows) {
     const AppSettingsRecord& defaults = AppSettings();
-    const ReportProperties& p = report.Properties;
+    const ReportProperties& p = properties;
     const QString smtpServer = orDefault(p.SMTPServer, defaults.DefaultSMTPServer);
     const QString smtpUser = orDefault(p.SMTPUser, defaults.DefaultSMTPUser);
 
     XmlElement root(kRoot);
     root.SetAttribute(u"Version"_s,
                       u"%1.%2"_s.arg(CORVANE_VERSION_MAJOR).arg(CORVANE_VERSION_MINOR));
-    root.SetAttribute(u"Title"_s, report.Title);
+    root.SetAttribute(u"Title"_s, title);
     root.SetAttribute(u"LinkbackURL"_s, p.LinkBackURL);
     root.SetAttribute(u"SMTPPort"_s, QString::number(p.SMTPPort));
     root.SetAttribute(u"SMTPServer"_s, smtpServer);
@@ -122,8 +127,9 @@ SaveOutcome Save(const QString& path, const ReportContent& report) {
         const bool password = attribute.member == &ReportProperties::FTPPW;
         root.SetAttribute(attribute.name, password ? QString() : p.*attribute.member);
     }
-    const auto fillRow = [&report](int index, XmlElement& child) {
-        const ReportItem& item = report.Items[std::size_t(index)];
+    ReportItem item;
+    const auto fillRow = [&rows, &item](int index, XmlElement& child) {
+        rows.fill(index, item);
         child.SetName(kItem);
         child.ReserveAttributes(int(std::size(kItemAttributes)));
         for (const auto& attribute : kItemAttributes)
@@ -131,7 +137,7 @@ SaveOutcome Save(const QString& path, const ReportContent& report) {
         linkhistoryattributes::Write(item.History, child);
         outreachattributes::Write(item.Outreach, child);
     };
-    const qsizetype replaced = root.SaveFile(path, int(report.Items.size()), fillRow);
+    const qsizetype replaced = root.SaveFile(path, rows.count, fillRow);
 
     const bool mailKept = keepPassword(SMTPPasswordKey(smtpServer, smtpUser),
                                        mailPasswordOrDefault(p.SMTPPassword, smtpServer, smtpUser));

@@ -32,6 +32,9 @@ struct SaveOutcome {
 // Writes the file whole or not at all (the old file stays on failure). Throws XmlFileError.
 // The passwords go to the secret store once the file is written.
 SaveOutcome Save(const QString& path, const ReportContent& report);
+// The same for a report whose rows come from elsewhere.
+SaveOutcome Save(const QString& path, const QString& title, const ReportProperties& properties,
+                 const ReportItemSource& rows);
 
 // Reads the file. Mail settings missing from it take the user's defaults; a port that is
 // not a number keeps the one in previous, and a port of 0 becomes the default port. Only

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -74,3 +75,16 @@ struct ReportItem {
 
     bool operator==(const ReportItem&) const = default;
 };
+
+// The rows of a report handed out one at a time in their order, each into the same item,
+// which fill sets whole: a large report is written out without a list of its rows.
+struct ReportItemSource {
+    int count = 0;
+    std::function<void(int row, ReportItem& item)> fill;
+};
+
+// The rows of a list.
+inline ReportItemSource ItemsOf(const std::vector<ReportItem>& items) {
+    return {int(items.size()),
+            [&items](int row, ReportItem& item) { item = items[std::size_t(row)]; }};
+}

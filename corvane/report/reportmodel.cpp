@@ -59,6 +59,13 @@ RowRecord record(const LynxGridModel& rows, int row) {
     return rows.rowData(row).value<RowRecord>();
 }
 
+// The record in a row's value, read where it lies; none when the row keeps none.
+const RowRecord* recordIn(const QVariant& data) {
+    return data.metaType() == QMetaType::fromType<RowRecord>()
+               ? static_cast<const RowRecord*>(data.constData())
+               : nullptr;
+}
+
 void setRecord(LynxGridModel& rows, int row, const RowRecord& kept) {
     rows.setRowData(row, kept == RowRecord() ? QVariant() : QVariant::fromValue(kept));
 }
@@ -90,7 +97,7 @@ void ReportModel::MarkSaved() {
 }
 
 int ReportModel::Count() const {
-    return rows_->rowCount();
+    return rows_->rows();
 }
 
 QString ReportModel::Text(int row, Column column) const {
@@ -102,13 +109,9 @@ QStringList ReportModel::ColumnTexts(Column column) const {
 }
 
 ReportItem ReportModel::Item(int row) const {
-    const RowRecord kept = record(*rows_, row);
-    return {Text(row, ColStatus),   URL(row),
-            Text(row, ColPR),       Text(row, ColPosition),
-            Text(row, ColKeyword),  Text(row, ColLinksIn),
-            Text(row, ColLinksOut), Text(row, ColScore),
-            LinkedOn(row),          kept.history,
-            kept.outreach};
+    ReportItem item;
+    readItem(row, item);
+    return item;
 }
 
 std::vector<ReportItem> ReportModel::Items() const {
@@ -117,6 +120,31 @@ std::vector<ReportItem> ReportModel::Items() const {
     for (int row = 0; row < Count(); ++row)
         items.push_back(Item(row));
     return items;
+}
+
+ReportItemSource ReportModel::ItemSource() const {
+    return {Count(), [this](int row, ReportItem& item) { readItem(row, item); }};
+}
+
+void ReportModel::readItem(int row, ReportItem& item) const {
+    item.Status = Text(row, ColStatus);
+    item.URL = URL(row);
+    item.PR = Text(row, ColPR);
+    item.GoogleResult = Text(row, ColPosition);
+    item.Keyword = Text(row, ColKeyword);
+    item.LinksIn = Text(row, ColLinksIn);
+    item.LinksOut = Text(row, ColLinksOut);
+    item.Score = Text(row, ColScore);
+    item.LinkedOn = LinkedOn(row);
+    // Most rows keep no record: their item takes empty histories without one being made.
+    const QVariant kept = rows_->rowData(row);
+    if (const RowRecord* record = recordIn(kept)) {
+        item.History = record->history;
+        item.Outreach = record->outreach;
+    } else {
+        item.History = {};
+        item.Outreach = {};
+    }
 }
 
 void ReportModel::SetStatus(int row, const QString& status) {
@@ -168,7 +196,7 @@ void ReportModel::fillLinkCells(int row, const QString& url) {
 }
 
 void ReportModel::setNumber(int row, Column column, qint64 value) {
-    rows_->setText(row, column, numbers_.number(value));
+    rows_->setNumber(row, column, value);
 }
 
 int ReportModel::AddResult(const QString& URL, int PageRank, int GoogleRank, const QString& Keyword,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "corvane/platform/lynxgridmodel.h"
-#include "corvane/platform/sharedtexts.h"
 #include "reportfile.h"
 #include "reportitem.h"
 #include "reportproperties.h"
@@ -69,6 +68,8 @@ public:
     ReportItem Item(int row) const; // an empty item for a row that does not exist
     // The rows in their present order.
     std::vector<ReportItem> Items() const;
+    // The same, one at a time, for as long as the rows stay as they are.
+    ReportItemSource ItemSource() const;
     QString Text(int row, Column column) const;
     QStringList ColumnTexts(Column column) const;
     QString URL(int row) const { return Text(row, ColURL); }
@@ -117,10 +118,10 @@ private:
     void takeSettings(const ReportProperties& properties, const QString& path,
                       const QString& title);
     void fillRow(int row, const ReportItem& item);
+    void readItem(int row, ReportItem& item) const;
     void fillLinkCells(int row, const QString& url);
     void setNumber(int row, Column column, qint64 value);
 
     std::unique_ptr<ReportRows> rows_;
-    SharedTexts numbers_;
     QString title_ = QString::fromLatin1(kFirstTitle);
 };

@@ -32,7 +32,7 @@ bool Save(QWidget* parent, ReportModel& report) {
     reportfile::SaveOutcome saved;
     try {
         WaitCursor wait;
-        saved = reportfile::Save(report.ReportName, report.Content());
+        saved = reportfile::Save(report.ReportName, report.Title(), report, report.ItemSource());
     } catch (const XmlFileError& error) {
         messageboxes::Show(parent,
                            {u"There was an error saving the report!  "_s + error.Description(),
@@ -134,17 +134,18 @@ void Export(QWidget* parent, const ReportModel& report) {
                                                    {}});
     if (path.isEmpty())
         return;
-    const std::vector<ReportItem> items = report.Items();
     try {
         WaitCursor wait;
-        reportexport::Write(path, reportexport::FormatForName(path), report.Title(), items);
+        reportexport::WriteRows(path, reportexport::FormatForName(path), report.Title(),
+                                report.ItemSource());
     } catch (const ExportError& error) {
         messageboxes::Show(parent, {u"There was an error exporting - "_s + error.Description(),
                                     u"Error During Export!"_s, messageboxes::Icon::Critical});
         return;
     }
-    messageboxes::Show(parent, {u"Export Complete - %1 items written to file."_s.arg(items.size()),
-                                u"Export Successful!"_s, messageboxes::Icon::Exclamation});
+    messageboxes::Show(parent,
+                       {u"Export Complete - %1 items written to file."_s.arg(report.Count()),
+                        u"Export Successful!"_s, messageboxes::Icon::Exclamation});
 }
 
 } // namespace reportcommands

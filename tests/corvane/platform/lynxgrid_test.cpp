@@ -2,7 +2,10 @@
 #include "corvane/platform/lynxgridmodel.h"
 
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QColor>
 #include <QElapsedTimer>
@@ -150,6 +153,97 @@ TEST_F(LynxGridTest, CellsRoundTripTextNumbersStyleAndTag) {
     EXPECT_FALSE(styled.data(Qt::ForegroundRole).isValid());
 }
 
+// A cell holds a number or a text, whichever was written last; a number column sorts both
+// kinds together, and a text column compares a number's decimal text.
+TEST_F(LynxGridTest, NumberAndTextCellsMixInAColumn) {
+    struct Write {
+        int row;
+        std::optional<qint64> number;
+        QString text;
+    };
+    for (int col : {kNumber, kExtra}) {
+        SCOPED_TRACE(col);
+        grid.Clear();
+        for (int i = 0; i < 5; ++i)
+            grid.SetCellText(grid.AddItem(), kName, u"r%1"_s.arg(i));
+        for (const Write& write :
+             {Write{0, 7, {}}, Write{1, {}, u"12"_s}, Write{2, 30, {}}, Write{2, {}, u"No Data"_s},
+              Write{3, {}, u"x"_s}, Write{3, -4, {}}, Write{4, 100, {}}, Write{4, 100, {}}}) {
+            if (write.number)
+                grid.SetCellText(write.row, col, *write.number);
+            else
+                grid.SetCellText(write.row, col, write.text);
+        }
+        EXPECT_EQ(column(col), (QStringList{u"7"_s, u"12"_s, u"No Data"_s, u"-4"_s, u"100"_s}));
+
+        grid.Sort(col, LynxGrid::SortDescending);
+        const QStringList expected =
+            col == kNumber ? QStringList{u"100"_s, u"12"_s, u"7"_s, u"No Data"_s, u"-4"_s}
+                           : QStringList{u"No Data"_s, u"7"_s, u"12"_s, u"100"_s, u"-4"_s};
+        EXPECT_EQ(column(col), expected);
+        const QModelIndex first = grid.model()->index(0, col);
+        EXPECT_EQ(first.data().toString(), expected.first());
+    }
+}
+
+// Rows appended one after another reach the view together when the event loop turns, and
+// before anything else changes the rows or the view is asked about one of them; whatever
+// the order of those, the model's notices stay consistent with its rows.
+TEST_F(LynxGridTest, AppendedRowsReachTheViewTogetherAndBeforeAnyOtherChange) {
+    QAbstractItemModelTester tester(grid.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
+    // The tester leaves this out: rows removed are rows the view has heard of.
+    QObject::connect(
+        grid.model(), &QAbstractItemModel::rowsAboutToBeRemoved, &grid,
+        [&](const QModelIndex&, int, int last) { EXPECT_LT(last, grid.model()->rowCount()); });
+    addRows({u"5"_s, u"6"_s, u"7"_s});
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(grid.ItemCount(), 3);
+    EXPECT_EQ(column(kName), (QStringList{u"r0"_s, u"r1"_s, u"r2"_s}));
+    QApplication::processEvents();
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 0);
+    EXPECT_EQ(inserted.first().at(2).toInt(), 2);
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        QStringList names;
+    };
+    const std::vector<Case> cases{
+        {"select the new row",
+         [&] {
+             grid.SetItemSelected(3, true);
+             EXPECT_EQ(grid.SelectedItems(), (std::vector<int>{3}));
+         },
+         {u"r0"_s, u"r1"_s, u"r2"_s, u"r3"_s}},
+        {"sort",
+         [&] { grid.Sort(kNumber, LynxGrid::SortDescending); },
+         {u"r3"_s, u"r2"_s, u"r1"_s, u"r0"_s}},
+        {"remove the new row", [&] { grid.RemoveItem(3); }, {u"r0"_s, u"r1"_s, u"r2"_s}},
+        {"remove rows",
+         [&] {
+             grid.RemoveItems({0, 3});
+         },
+         {u"r1"_s, u"r2"_s}},
+        {"clear", [&] { grid.Clear(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        grid.Clear();
+        addRows({u"5"_s, u"6"_s, u"7"_s});
+        QApplication::processEvents();
+        addRows({u"8"_s});
+        c.make();
+        EXPECT_EQ(column(kName), c.names);
+        EXPECT_EQ(grid.model()->rowCount(), grid.ItemCount());
+        QApplication::processEvents();
+        EXPECT_EQ(grid.model()->rowCount(), grid.ItemCount());
+    }
+}
+
 TEST_F(LynxGridTest, OutOfRangeReadsAreEmptyAndWritesAreIgnored) {
     addRows({u"1"_s, u"2"_s});
     struct Cell {
@@ -189,13 +283,15 @@ TEST_F(LynxGridTest, SortsNumbersByValueWithTextAsZero) {
         int sortType;
         QStringList expected;
     };
-    const QStringList values{u"10"_s,  u"No Data"_s, u"-3"_s, u"2.5"_s,
-                             u"100"_s, u"9"_s,       u""_s,   u"nan"_s};
+    const QStringList values{u"10"_s, u"No Data"_s, u"-3"_s,  u"2.5"_s, u"100"_s,
+                             u"9"_s,  u""_s,        u"nan"_s, u"-20"_s, u"-0"_s};
     const std::vector<Case> cases{
         {LynxGrid::SortDescending,
-         {u"100"_s, u"10"_s, u"9"_s, u"2.5"_s, u"No Data"_s, u""_s, u"nan"_s, u"-3"_s}},
+         {u"100"_s, u"10"_s, u"9"_s, u"2.5"_s, u"No Data"_s, u""_s, u"nan"_s, u"-0"_s, u"-3"_s,
+          u"-20"_s}},
         {LynxGrid::SortAscending,
-         {u"-3"_s, u"No Data"_s, u""_s, u"nan"_s, u"2.5"_s, u"9"_s, u"10"_s, u"100"_s}},
+         {u"-20"_s, u"-3"_s, u"No Data"_s, u""_s, u"nan"_s, u"-0"_s, u"2.5"_s, u"9"_s, u"10"_s,
+          u"100"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sortType);
@@ -472,6 +568,7 @@ TEST_F(LynxGridTest, ViewShowsPlainRowsOfAFixedMinimumHeight) {
     grid.SetRowHeightMin(LynxGrid::PixelsToTwips(natural + 30));
     EXPECT_EQ(grid.RowHeightMin(), LynxGrid::PixelsToTwips(natural + 30));
     addRows({u"1"_s, u"2"_s});
+    QApplication::processEvents(); // the view hears of the new rows
     EXPECT_EQ(grid.rowHeight(1), natural + 30);
     // A minimum below the text's height leaves room for the text.
     grid.SetRowHeightMin(15);

@@ -1,4 +1,5 @@
 #include "corvane/report/reportexport.h"
+#include "corvane/report/reportmodel.h"
 #include "qtprinters.h"
 
 #include <csignal>
@@ -60,6 +61,12 @@ TEST_F(ReportExportTest, WritesEachFormatByteForByte) {
         const QString file = path(QString::fromLatin1(c.expectedFile));
         reportexport::Write(file, c.format, c.title, c.items);
         EXPECT_EQ(readBytes(file), expected(c.expectedFile)) << c.expectedFile;
+
+        // The same rows read one at a time out of a report's grid.
+        ReportModel report;
+        report.Load({c.title, {}, c.items}, path(u"report.hvk"_s));
+        reportexport::WriteRows(file, c.format, c.title, report.ItemSource());
+        EXPECT_EQ(readBytes(file), expected(c.expectedFile)) << "from a report: " << c.expectedFile;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "corvane/platform/secretstore.h"
 #include "corvane/platform/xmlelement.h"
 #include "corvane/report/reportfile.h"
+#include "corvane/report/reportmodel.h"
 #include "qtprinters.h"
 
 #include <csignal>
@@ -109,6 +110,63 @@ ReportContent everyValueSet() {
          u"0"_s, u"-2"_s, u"http://www.c.example/a  b c"_s},
     };
     return report;
+}
+
+// Every kind of value a row holds: link and outreach histories, markup, line ends, tabs,
+// characters outside the basic plane and characters XML cannot carry.
+ReportContent everyKindOfRow() {
+    ReportContent report = everyValueSet();
+    LinkHistory& history = report.Items[0].History;
+    history.FirstSeen = QDate(2026, 10, 1);
+    history.LastSeen = QDate(2026, 12, 1);
+    history.LastChecked = QDate(2026, 12, 13);
+    history.LastOutcome = LinkHistory::Outcome::NotChecked;
+    history.LastReason = u"timed out <after 30 s> & gave up"_s;
+    history.Changes = {{QDate(2026, 10, 1), true}, {QDate(2026, 11, 2), false}};
+    OutreachHistory& outreach = report.Items[1].Outreach;
+    outreach.ContactEmail = u"webmaster@b.example"_s;
+    outreach.Sent = {{QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC), u"first offer.txt"_s,
+                      u"<a;b%c@mine.example>"_s, 0}};
+    outreach.RepliedOn = QDate(2026, 12, 3);
+    outreach.BounceReason = u"550 no such user"_s;
+    report.Items.push_back({u"Contacted"_s,
+                            u"http://d.example/\u0001?q=\"x\"\t&y\r\nz"_s + QChar(0xD800) +
+                                QString::fromUcs4(U"\U0001F600"),
+                            {},
+                            u"0"_s,
+                            u"'single' > other"_s,
+                            u"-1"_s,
+                            u"No Data"_s,
+                            u"0"_s,
+                            u"http://d.example/links.html"_s});
+    return report;
+}
+
+// The version of the program that wrote it aside.
+QByteArray versionless(QByteArray bytes) {
+    const qsizetype at = bytes.indexOf(" Version=\"");
+    if (at >= 0)
+        bytes.remove(at, bytes.indexOf('"', at + 10) + 1 - at);
+    return bytes;
+}
+
+// A report file is these bytes whatever writes it: files saved before and after any
+// change of the program's writer are the same.
+TEST_F(ReportFileTest, AReportIsSavedAsTheSameBytes) {
+    QFile expectedFile(QDir(QStringLiteral(REPORT_EXPECTED_DIR)).filePath(u"report.hvk"_s));
+    ASSERT_TRUE(expectedFile.open(QIODevice::ReadOnly));
+    const QByteArray expected = versionless(expectedFile.readAll());
+    ASSERT_TRUE(expected.contains("<ResultItem"));
+
+    const ReportContent report = everyKindOfRow();
+    reportfile::Save(path(u"report.hvk"_s), report);
+    EXPECT_EQ(versionless(readBytes(u"report.hvk"_s)), expected);
+
+    // The rows read one at a time out of a report's grid, as the results window saves.
+    ReportModel model;
+    model.Load(report, path(u"report.hvk"_s));
+    reportfile::Save(path(u"grid.hvk"_s), model.Title(), model, model.ItemSource());
+    EXPECT_EQ(versionless(readBytes(u"grid.hvk"_s)), expected);
 }
 
 TEST_F(ReportFileTest, ASavedReportLoadsBackWithEverySettingAndRow) {
