@@ -14,12 +14,11 @@
 #include "corvane/platform/workerwait.h"
 #include "corvane/results/frmmain.h"
 
-#include <chrono>
 #include <functional>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
-#include <QTimer>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,28 +49,62 @@ void RecordSentMail(ReportModel& report, const QString& url, const SentMail& mai
 
 namespace {
 
-// While a campaign runs, the mailbox is looked at this often, so that a reply stops the
-// row's follow-ups before they come due.
-constexpr std::chrono::minutes kReplyCheckEvery{10};
+// A look at the mailbox of the settings for replies and bounces to the report's campaign
+// mails, taken on the window's thread; none without a mailbox in the settings.
+struct ReplyCheck {
+    ImapServer server;
+    SentMailIndex ours;
 
-// Looks at the mailbox of the settings for replies and bounces to the report's campaign
-// mails and marks their rows. The reason when the mailbox could not be read; nothing is
-// done without a mailbox in the settings.
-std::optional<QString> CheckReplies(ReportModel& report, RepliesApplied& applied) {
+    MailboxScan Run() const {
+        return ScanMailbox(server, {}, ours, QDateTime::currentDateTimeUtc());
+    }
+};
+std::optional<ReplyCheck> ReplyCheckOf(const ReportModel& report) {
     const ImapSettings settings = ImapSettings::Load();
     if (settings.server.trimmed().isEmpty())
-        return u"No mailbox for replies is set: enter it under Mailing Wizard > Mail "
-               u"Configuration."_s;
-    const ImapServer server = MailboxServer(settings);
-    const SentMailIndex ours = SentMailsOf(report);
-    const MailboxScan scan = RunWhileWaiting(
-        [&] { return ScanMailbox(server, {}, ours, QDateTime::currentDateTimeUtc()); });
-    if (!scan.error.isEmpty())
-        return scan.error;
-    applied = ApplyFindings(report, scan.findings);
+        return std::nullopt;
+    return ReplyCheck{MailboxServer(settings), SentMailsOf(report)};
+}
+// Marks the rows the scan found answers to.
+RepliesApplied TakeFindings(ReportModel& report, const MailboxScan& scan) {
+    const RepliesApplied applied = ApplyFindings(report, scan.findings);
     if (applied != RepliesApplied{})
         report.MarkChanged();
+    return applied;
+}
+
+// Item > Check for Replies: the window waits for the answer. The reason when the mailbox
+// could not be read or none is set.
+std::optional<QString> CheckReplies(ReportModel& report, RepliesApplied& applied) {
+    const std::optional<ReplyCheck> check = ReplyCheckOf(report);
+    if (!check)
+        return u"No mailbox for replies is set: enter it under Mailing Wizard > Mail "
+               u"Configuration."_s;
+    const MailboxScan scan = RunWhileWaiting([&] { return check->Run(); });
+    if (!scan.error.isEmpty())
+        return scan.error;
+    applied = TakeFindings(report, scan);
     return std::nullopt;
+}
+
+// Before a follow-up, quietly and on a thread of its own: a mailbox that cannot be read
+// leaves the rows as they are. done comes from the event loop, unless the window went.
+void CheckRepliesBeside(frmMain& results, std::function<void()> done) {
+    const std::optional<ReplyCheck> check = ReplyCheckOf(results);
+    if (!check) {
+        done();
+        return;
+    }
+    auto scan = std::make_shared<MailboxScan>();
+    QThread* thread = QThread::create([check = *check, scan] { *scan = check.Run(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, &results,
+                     [&results, scan, done = std::move(done)] {
+                         if (scan->error.isEmpty())
+                             TakeFindings(results, *scan);
+                         done();
+                     });
+    thread->start();
 }
 
 // The selected rows for a campaign: the first of each site (once per site), those of
@@ -122,20 +155,35 @@ std::function<void()> ShowProgressIn(frmMain& results, CampaignHost& host) {
 } // namespace
 
 void AttachCampaign(frmMain& results) {
-    CampaignLinks links{[notListed = DoNotContactCheck()](const QString& address) {
-                            const MailAddress recipient =
-                                MailAddress::Parse(address, u"recipient address"_s);
-                            return recipient.IsValid() ? notListed(address) : recipient.Error();
-                        },
-                        [&results](const QString& url) { return OutreachOfSite(results, url); },
-                        [&results](const QString& url, const SentMail& mail) {
-                            RecordSentMail(results, url, mail);
-                        }};
+    CampaignLinks links{
+        [notListed = DoNotContactCheck()](const QString& address) {
+            const MailAddress recipient = MailAddress::Parse(address, u"recipient address"_s);
+            return recipient.IsValid() ? notListed(address) : recipient.Error();
+        },
+        [&results](const QString& url) { return OutreachOfSite(results, url); },
+        [&results](const QString& url, const SentMail& mail) {
+            RecordSentMail(results, url, mail);
+        },
+        [&results](std::function<void()> done) { CheckRepliesBeside(results, std::move(done)); }};
     auto* host = new CampaignHost(
         results, std::move(links), [] { return Pacing::Live(CampaignMessagesPerHour()); },
         &results);
     const std::function<void()> showProgress = ShowProgressIn(results, *host);
     QObject::connect(&results, &frmMain::ReportLoaded, host, &CampaignHost::TakeUpSaved);
+    QObject::connect(&results, &frmMain::ReportRenamed, host, [&results, host](const QString& old) {
+        if (const std::optional<QString> failure = host->FollowReport())
+            messageboxes::Show(&results, {u"The report's campaign could not be kept beside its new "
+                                          u"file, so it stays beside %1: %2"_s.arg(old, *failure),
+                                          u"Write to Selected"_s, messageboxes::Icon::Exclamation});
+    });
+    QObject::connect(host, &CampaignHost::SaveFailed, &results, [&results](const QString& reason) {
+        messageboxes::Show(&results,
+                           {u"The campaign is paused: its file could not be written (%1). "
+                            u"A message sent now could go twice after a restart. Resume it "
+                            u"with Item > Write to Selected... once the file can be "
+                            u"written."_s.arg(reason),
+                            u"Write to Selected"_s, messageboxes::Icon::Exclamation});
+    });
     QObject::connect(&results, &frmMain::WriteToSelectedRequested, host, [&results, host] {
         if (!QFileInfo(results.ReportName).isFile()) {
             messageboxes::Show(&results, {u"Save the report first: its campaign is kept beside "
@@ -160,15 +208,4 @@ void AttachCampaign(frmMain& results) {
             {u"Replies found: %1. Undeliverable: %2."_s.arg(applied.replied).arg(applied.bounced),
              u"Check for Replies"_s, messageboxes::Icon::Information});
     });
-    // Quietly, while a campaign runs: a mailbox that cannot be read now is tried again later.
-    auto* replyCheck = new QTimer(host);
-    replyCheck->setInterval(kReplyCheckEvery);
-    QObject::connect(replyCheck, &QTimer::timeout, host, [&results, host, showProgress] {
-        if (host->Runner() && !host->Runner()->Done()) {
-            RepliesApplied applied;
-            CheckReplies(results, applied);
-            showProgress();
-        }
-    });
-    replyCheck->start();
 }

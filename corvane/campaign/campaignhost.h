@@ -33,10 +33,15 @@ public:
     // After the report was opened: its campaign, if it has one, goes on where it stood
     // (one with nothing more to send is kept for its progress).
     void TakeUpSaved();
+    // After the report was saved under another name: its campaign's file follows it. The
+    // reason when it could not (the campaign is still kept under the old name then).
+    std::optional<QString> FollowReport();
 
 signals:
     // A campaign started or was taken up.
     void RunnerChanged();
+    // The campaign's file could not be written, so the campaign paused (the reason).
+    void SaveFailed(const QString& reason);
 
 private:
     void run(Campaign campaign, const QString& file);

@@ -1,6 +1,9 @@
 #include "corvane/campaign/campaignrunner.h"
 
 #include <algorithm>
+#include <QFile>
+#include <QPointer>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,14 +13,17 @@ constexpr qint64 kLongestWaitMs = 3600 * 1000;
 // The connection to the mail server is kept open for a message due within this time;
 // a server is not held waiting longer than that for nothing.
 constexpr qint64 kKeepConnectionMs = 30 * 1000;
+// A follow-up goes only after the mailbox was looked at within this time, so that a reply
+// that came in since stops it.
+constexpr qint64 kRepliesFreshMs = 2 * 60 * 1000;
 } // namespace
 
 CampaignRunner::CampaignRunner(Campaign campaign, QString file, ReportProperties sender,
                                SmtpServer server, Pacing pacing, CampaignLinks links,
                                QObject* parent)
-    : QObject(parent), campaign_(std::move(campaign)), store_(std::move(file)),
-      sender_(std::move(sender)), pacing_(std::move(pacing)), links_(std::move(links)),
-      mail_(std::move(server)) {
+    : QObject(parent), campaign_(std::move(campaign)),
+      store_(std::make_unique<CampaignStore>(std::move(file))), sender_(std::move(sender)),
+      pacing_(std::move(pacing)), links_(std::move(links)), mail_(std::move(server)) {
     // The messages sent before (in an earlier run) count for the pace.
     std::vector<QDateTime> sentAt;
     for (const CampaignRow& row : campaign_.Rows)
@@ -114,6 +120,8 @@ void CampaignRunner::sendDue() {
         schedule();
         return;
     }
+    if (due->Step > 0 && checkingRepliesFirst(now))
+        return;
     const CampaignRow& row = campaign_.Rows[size_t(due->Row)];
     const QString refusal = links_.MayWrite(row.Address);
     if (!refusal.isEmpty()) {
@@ -135,7 +143,7 @@ void CampaignRunner::sendDue() {
     // synced: the disk's sync (a few milliseconds, longer than a message to a near server)
     // overlaps two messages, and a power cut loses the record of at most the two sent last,
     // a crash of the program none.
-    mail_.Send(message.Message, cancel_, store_.OnDisk(1));
+    mail_.Send(message.Message, cancel_, store_->OnDisk(1));
     sending_ = Sending{*due, std::move(message)};
 }
 
@@ -161,11 +169,50 @@ void CampaignRunner::sent(const QString& error) {
 
 void CampaignRunner::keep(const CampaignEvent& event) {
     Apply(campaign_, event);
-    if (const std::optional<QString> failure = store_.Record(campaign_, event))
-        emit SaveFailed(*failure);
+    if (const std::optional<QString> failure = store_->Record(campaign_, event))
+        holdAfterFailure(*failure);
 }
 
 void CampaignRunner::fold() {
-    if (const std::optional<QString> failure = store_.Fold(campaign_))
-        emit SaveFailed(*failure);
+    if (const std::optional<QString> failure = store_->Fold(campaign_))
+        holdAfterFailure(*failure);
+}
+
+void CampaignRunner::holdAfterFailure(const QString& reason) {
+    if (!campaign_.Paused && !campaign_.Cancelled) {
+        campaign_.Paused = true;
+        timer_.stop();
+        nextAt_ = {};
+        mail_.Close();
+    }
+    emit SaveFailed(reason);
+}
+
+std::optional<QString> CampaignRunner::MoveTo(const QString& file) {
+    if (file == store_->Path())
+        return std::nullopt;
+    auto moved = std::make_unique<CampaignStore>(file);
+    if (std::optional<QString> failure = moved->Fold(campaign_))
+        return failure;
+    const QString old = std::exchange(store_, std::move(moved))->Path();
+    QFile::remove(CampaignJournalFor(old));
+    QFile::remove(old);
+    return std::nullopt;
+}
+
+bool CampaignRunner::checkingRepliesFirst(const QDateTime& now) {
+    if (checkingReplies_)
+        return true;
+    if (!links_.CheckReplies ||
+        (repliesCheckedAt_.isValid() && repliesCheckedAt_.msecsTo(now) < kRepliesFreshMs))
+        return false;
+    checkingReplies_ = true;
+    repliesCheckedAt_ = now;
+    links_.CheckReplies([self = QPointer(this)] {
+        if (self) {
+            self->checkingReplies_ = false;
+            self->sendDue();
+        }
+    });
+    return true;
 }

@@ -23,6 +23,10 @@ struct CampaignLinks {
     OutreachLookup Outreach;
     // A message went to the row of this site.
     std::function<void(const QString& url, const SentMail& mail)> Record;
+    // Looks at the mailbox for replies and bounces and marks their rows, then calls done
+    // (from the event loop); asked before a follow-up when the last look is not recent.
+    // Unset: follow-ups go by what the rows know.
+    std::function<void(std::function<void()> done)> CheckReplies = {};
 };
 
 // Sends a campaign's messages one at a time as they come due, each beside the event loop
@@ -45,6 +49,10 @@ public:
     void Resume();
     // Nothing more is sent: the waiting rows are skipped, no follow-up goes.
     void Cancel();
+    // The campaign's file is now this one (the report was saved under another name): the
+    // campaign is written there whole, and its old file and journal are removed. The reason
+    // when it could not be written (the old file stays in use then).
+    std::optional<QString> MoveTo(const QString& file);
 
     const Campaign& Queue() const { return campaign_; }
     CampaignProgress Progress() const;
@@ -59,7 +67,8 @@ signals:
     void Changed();
     // The campaign has nothing more to send.
     void Finished();
-    // The campaign's file or its journal could not be written (the reason).
+    // The campaign's file or its journal could not be written (the reason): the campaign
+    // pauses, since a message sent now could go again after a restart.
     void SaveFailed(const QString& reason);
 
 private:
@@ -76,9 +85,13 @@ private:
     // Makes the change and keeps it on the disk.
     void keep(const CampaignEvent& event);
     void fold();
+    // Stops sending until Resume, after a change could not be kept (nothing is recorded).
+    void holdAfterFailure(const QString& reason);
+    // Whether a follow-up waits for a look at the mailbox first (started here).
+    bool checkingRepliesFirst(const QDateTime& now);
 
     Campaign campaign_;
-    CampaignStore store_;
+    std::unique_ptr<CampaignStore> store_;
     ReportProperties sender_;
     Pacing pacing_;
     CampaignLinks links_;
@@ -88,4 +101,6 @@ private:
     std::optional<Sending> sending_;
     std::shared_ptr<SmtpCancel> cancel_; // of the message being sent
     bool finished_ = false;
+    bool checkingReplies_ = false;
+    QDateTime repliesCheckedAt_;
 };

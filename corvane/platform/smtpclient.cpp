@@ -2,6 +2,7 @@
 
 #include "corvane/platform/mailaddress.h"
 #include "corvane/platform/readableexcerpt.h"
+#include "corvane/platform/transferfailure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -305,19 +306,13 @@ QString Describe(const SmtpServer& server, CURLcode code, const char* details,
     const QString where = ServerName(server);
     const QString said = ReadableExcerpt(QString::fromUtf8(reply).simplified(), kShownReply);
     const QString detail = ReadableExcerpt(QString::fromUtf8(details).trimmed(), kShownReply);
+    if (std::optional<QString> failure = DescribeTransferFailure(
+            code, u"mail server"_s, server.host, server.port,
+            u"Use a port on which the server offers TLS (often 587 with STARTTLS, or 465), or "
+            u"clear the user name to send without logging in."_s))
+        return *failure;
     QString text;
     switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return u"The mail server %1 could not be found."_s.arg(server.host);
-    case CURLE_COULDNT_CONNECT:
-        return u"The mail server %1 could not be reached."_s.arg(where);
-    case CURLE_OPERATION_TIMEDOUT:
-        return u"The mail server %1 did not answer in time."_s.arg(where);
-    case CURLE_USE_SSL_FAILED:
-        return u"The mail server %1 offers no encrypted connection (TLS), so your user name and "
-               u"password were not sent to it. Use a port on which the server offers TLS (often "
-               u"587 with STARTTLS, or 465), or clear the user name to send without logging in."_s
-                   .arg(where);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:

@@ -273,6 +273,7 @@ protected:
     std::map<QString, QString> refused_;
     std::vector<std::pair<QString, SentMail>> recorded_;
     std::chrono::seconds replyTimeout_{10};
+    std::function<void(std::function<void()> done)> checkReplies_;
 
     void SetUp() override {
         server_.emplace(SmtpTestServer::Options{});
@@ -288,14 +289,14 @@ protected:
         return server;
     }
     std::unique_ptr<CampaignRunner> runner(Campaign campaign, Pacing pacing = Pacing::Live(0)) {
-        CampaignLinks links{[this](const QString& address) {
-                                const auto found = refused_.find(address);
-                                return found == refused_.end() ? QString() : found->second;
-                            },
-                            [this](const QString& url) { return Known(outreach_)(url); },
-                            [this](const QString& url, const SentMail& mail) {
-                                recorded_.emplace_back(url, mail);
-                            }};
+        CampaignLinks links{
+            [this](const QString& address) {
+                const auto found = refused_.find(address);
+                return found == refused_.end() ? QString() : found->second;
+            },
+            [this](const QString& url) { return Known(outreach_)(url); },
+            [this](const QString& url, const SentMail& mail) { recorded_.emplace_back(url, mail); },
+            checkReplies_};
         return std::make_unique<CampaignRunner>(std::move(campaign), file_, sender_, server(),
                                                 std::move(pacing), std::move(links));
     }
@@ -539,6 +540,86 @@ TEST_F(Runner, AFollowUpNotYetDueWaitsAndPauseResumeAndCancelAreKept) {
     EXPECT_EQ(saved.Rows[2].State, CampaignState::Skipped);
     EXPECT_EQ(saved.Rows[0].Sent.size(), 1u) << "the follow-up was two days away";
     EXPECT_EQ(sending->Progress(), (CampaignProgress{.Sent = 2, .Skipped = 1}));
+}
+
+TEST_F(Runner, AFollowUpGoesOnlyAfterARecentLookAtTheMailbox) {
+    const struct {
+        std::chrono::minutes clockStepPerMessage;
+        int looks;
+    } cases[] = {
+        {std::chrono::minutes(0), 1}, // one look serves the follow-ups right after it
+        {std::chrono::minutes(3), 2}, // after two minutes the mailbox is looked at again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clockStepPerMessage.count());
+        server_.emplace(SmtpTestServer::Options{});
+        outreach_.clear();
+        QFile::remove(file_);
+        QFile::remove(CampaignJournalFor(file_));
+        Campaign campaign;
+        campaign.FollowUps = {{template_(u"again.txt"_s, "Again\r\n"), 3}};
+        campaign.Rows = {SentRow(u"answered"_s), SentRow(u"silent"_s), SentRow(u"quiet"_s)};
+        QDateTime now = kFirstSent.addDays(4);
+        // The reply to "answered" came in after the last look; the mailbox tells it, later.
+        int looks = 0;
+        checkReplies_ = [&](std::function<void()> done) {
+            ++looks;
+            outreach_[u"http://www.answered.example/"_s].RepliedOn = now.date();
+            QTimer::singleShot(10, std::move(done));
+        };
+        auto sending = runner(campaign, Pacing(
+                                            0, [&] { return now; }, [] { return 0.0; }));
+        QObject::connect(sending.get(), &CampaignRunner::Changed, sending.get(),
+                         [&] { now = now.addSecs(60 * c.clockStepPerMessage.count()); });
+        ASSERT_TRUE(RunToTheEnd(*sending));
+        EXPECT_EQ(recipients(),
+                  (QStringList{u"webmaster@silent.example"_s, u"webmaster@quiet.example"_s}));
+        EXPECT_EQ(looks, c.looks);
+    }
+    checkReplies_ = {};
+}
+
+TEST_F(Runner, ACampaignWhoseFileCannotBeWrittenPausesUntilItCanAndSendsNothingMeanwhile) {
+    file_ = folder_.filePath(u"gone/report.hvk.campaign"_s);
+    Campaign campaign;
+    campaign.Rows = {Row(u"a"_s, u"a@a.example"_s), Row(u"b"_s, u"b@b.example"_s)};
+    auto sending = runner(campaign);
+    QStringList failures;
+    QObject::connect(sending.get(), &CampaignRunner::SaveFailed,
+                     [&](const QString& reason) { failures << reason; });
+    sending->Start();
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(sending->Paused());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(u"gone"_s)) << failures[0].toStdString();
+    EXPECT_TRUE(server_->Events(u"message"_s).isEmpty());
+
+    ASSERT_TRUE(QDir().mkpath(folder_.filePath(u"gone"_s)));
+    bool finished = false;
+    QObject::connect(sending.get(), &CampaignRunner::Finished, [&] { finished = true; });
+    sending->Resume();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_EQ(recipients(), (QStringList{u"a@a.example"_s, u"b@b.example"_s}));
+    EXPECT_EQ(LoadCampaign(file_), sending->Queue());
+}
+
+TEST_F(Runner, MovedToAnotherFileItKeepsItsChangesThereAndLeavesNothingBehind) {
+    Campaign campaign;
+    campaign.Paused = true;
+    campaign.Rows = {Row(u"a"_s, u"a@a.example"_s)};
+    auto sending = runner(campaign);
+    sending->Start();
+    const QString moved = folder_.filePath(u"renamed.hvk.campaign"_s);
+    ASSERT_EQ(sending->MoveTo(moved), std::nullopt);
+    EXPECT_FALSE(QFile::exists(file_));
+    EXPECT_FALSE(QFile::exists(CampaignJournalFor(file_)));
+    bool finished = false;
+    QObject::connect(sending.get(), &CampaignRunner::Finished, [&] { finished = true; });
+    sending->Resume();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_EQ(recipients(), QStringList{u"a@a.example"_s});
+    EXPECT_EQ(LoadCampaign(moved), sending->Queue());
+    EXPECT_FALSE(QFile::exists(file_));
 }
 
 } // namespace

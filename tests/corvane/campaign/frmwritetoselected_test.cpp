@@ -7,6 +7,7 @@
 #include "corvane/outreach/messagetemplate.h"
 #include "corvane/results/frmmain.h"
 #include "qtprinters.h"
+#include "support/reportprompts.h"
 #include "support/scriptedprompts.h"
 #include "support/smtpserver.h"
 #include "support/waiting.h"
@@ -199,6 +200,28 @@ TEST(WriteToSelectedMenu, TheReportsCampaignStandsAtTheFootOfTheResultsWindow) {
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(results.findChild<QLabel*>(u"lblCampaign"_s)->text(),
               u"Campaign: Finished. Sent: 1, waiting: 0, failed: 0, skipped: 1"_s);
+}
+
+TEST(WriteToSelectedMenu, TheCampaignFollowsTheReportSavedUnderAnotherName) {
+    QTemporaryDir folder;
+    frmMain results;
+    AttachCampaign(results);
+    results.ReportName = folder.filePath(u"report.hvk"_s);
+    Campaign campaign;
+    campaign.Paused = true;
+    campaign.Rows.push_back({u"http://www.a.example/"_s, {}, u"webmaster@a.example"_s});
+    ASSERT_EQ(SaveCampaign(campaign, CampaignFileFor(results.ReportName)), std::nullopt);
+    emit results.ReportLoaded();
+
+    const QString renamed = folder.filePath(u"renamed.hvk"_s);
+    {
+        ScriptedPrompts prompts;
+        prompts.ExpectFile(SaveReportAsRequest(), renamed);
+        results.findChild<QAction*>(u"mnuSaveAs"_s)->trigger();
+    }
+    EXPECT_FALSE(QFile::exists(CampaignFileFor(folder.filePath(u"report.hvk"_s))));
+    ASSERT_TRUE(QFile::exists(CampaignFileFor(renamed)));
+    EXPECT_EQ(LoadCampaign(CampaignFileFor(renamed)).Rows, campaign.Rows);
 }
 
 } // namespace

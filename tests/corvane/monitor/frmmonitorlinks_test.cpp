@@ -1,4 +1,3 @@
-#include "corvane/app/modmain.h"
 #include "corvane/monitor/attachmonitor.h"
 #include "corvane/monitor/frmmonitorlinks.h"
 #include "corvane/monitor/linkmonitor.h"
@@ -6,6 +5,7 @@
 #include "corvane/results/reportcommands.h"
 #include "fakesystemctl.h"
 #include "scopedvariable.h"
+#include "support/reportprompts.h"
 #include "support/scriptedprompts.h"
 
 #include <gtest/gtest.h>
@@ -138,13 +138,7 @@ TEST_F(MonitorLinksTest, SaveAsMovesTheScheduleToTheNewFile) {
     const QString newPath = home_.filePath(u"renamed.hvk"_s);
     {
         ScriptedPrompts prompts;
-        prompts.ExpectFile({filedialogs::Kind::Save,
-                            u"Save Report as..."_s,
-                            AppFolder() + u"Reports"_s,
-                            {},
-                            u"Helvick Report File (*.HVK)"_s,
-                            u"hvk"_s},
-                           newPath);
+        prompts.ExpectFile(SaveReportAsRequest(), newPath);
         results_.findChild<QAction*>(u"mnuSaveAs"_s)->trigger();
     }
     EXPECT_EQ(installer.Current(oldPath), std::nullopt);

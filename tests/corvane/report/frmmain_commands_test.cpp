@@ -12,6 +12,7 @@
 #include "corvane/results/frmsetlinkback.h"
 #include "corvane/results/frmsummary.h"
 #include "qtprinters.h"
+#include "support/reportprompts.h"
 #include "support/scriptedprompts.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +49,6 @@ const messageboxes::Message kRemove{u"Are you sure you want to remove the select
                                     Answer::No};
 
 // The file dialogs the commands show.
-filedialogs::Request saveAsRequest() {
-    return {filedialogs::Kind::Save,          u"Save Report as..."_s,
-            AppFolder() + u"Reports"_s,       {},
-            u"Helvick Report File (*.HVK)"_s, u"hvk"_s};
-}
 filedialogs::Request openRequest() {
     return {filedialogs::Kind::Open,          u"Select Report to Load"_s,
             AppFolder() + u"Reports"_s,       {},
@@ -388,7 +384,7 @@ TEST_F(ResultsCommands, SaveAsWritesTheReportAndSaveThenWritesWithoutAsking) {
     trigger("mnuMarkLinked");
     {
         ScriptedPrompts prompts;
-        prompts.ExpectFile(saveAsRequest(), saved);
+        prompts.ExpectFile(SaveReportAsRequest(), saved);
         trigger("mnuSaveAs");
     }
     EXPECT_EQ(window_->ReportName, saved);
@@ -414,7 +410,7 @@ TEST_F(ResultsCommands, ANewReportGoesToSaveAsAndACancelSavesNothing) {
     frmMain fresh;
     EXPECT_EQ(fresh.ReportName, u"Untitled"_s);
     ScriptedPrompts prompts;
-    prompts.ExpectFile(saveAsRequest(), {});
+    prompts.ExpectFile(SaveReportAsRequest(), {});
     fresh.MarkChanged();
     fresh.findChild<QAction*>(u"mnuSave"_s)->trigger();
     EXPECT_EQ(fresh.ReportName, u"Untitled"_s);
@@ -590,7 +586,7 @@ TEST_F(ResultsCommands, ClosingWithChangesAsksAndAnUnfinishedSaveKeepsTheWindowO
     {
         ScriptedPrompts prompts;
         prompts.Expect(kSaveChanges, Answer::Yes);
-        prompts.ExpectFile(saveAsRequest(), {});
+        prompts.ExpectFile(SaveReportAsRequest(), {});
         EXPECT_FALSE(window_->close());
     }
     EXPECT_TRUE(window_->isVisible());
