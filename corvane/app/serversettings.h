@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,19 @@ struct AcceptedCertificate {
 // SMTPTimeoutSeconds: how long to wait for the mail server's connection and each of its
 // replies; 60 when absent or not a number from 1 to 3600.
 int SMTPTimeoutSeconds();
+
+// What every mail server the program reaches (for sending or for reading replies) takes
+// from the settings once its host is set: the self-signed certificate accepted for that
+// host, pinned by its key, and the time-outs of SMTPTimeoutSeconds.
+template <class MailServer> void ApplyMailSettings(MailServer& server) {
+    const AcceptedCertificate accepted = AcceptedCertificate::Load();
+    server.allowSelfSigned = accepted.IsFor(server.host);
+    if (server.allowSelfSigned)
+        server.pinnedPublicKey = accepted.publicKeyPin;
+    const std::chrono::seconds timeout(SMTPTimeoutSeconds());
+    server.connectTimeout = timeout;
+    server.replyTimeout = timeout;
+}
 
 // FTPPlainServers: the FTP servers the user allowed to take the password without TLS.
 QStringList PlainFtpServers();
