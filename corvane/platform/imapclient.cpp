@@ -240,9 +240,9 @@ ImapClient::ImapClient(ImapServer server) : server_(std::move(server)) {
     [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
-MailboxRead
-ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
-                    const std::function<bool(const QByteArray& header)>& wantsText) const {
+MailboxRead ImapClient::ReadEach(const MailboxPosition& since, const QByteArrayList& fields,
+                                 const std::function<bool(const QByteArray& header)>& wantsText,
+                                 const std::function<void(FetchedMail&& mail)>& each) const {
     if (server_.host.trimmed().isEmpty())
         return {.error = u"No IMAP server is set."_s};
     if (server_.port < 1 || server_.port > 65535)
@@ -304,47 +304,61 @@ ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
     std::sort(uids.begin(), uids.end());
     uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
 
-    // The UIDs of `wanted` (in order), kUidsPerRequest at a time, fetched with `items`.
-    const auto fetch = [&](const std::vector<quint32>& wanted, const QByteArray& items,
-                           const QString& doing, const auto& take) -> std::optional<QString> {
-        for (auto from = wanted.cbegin(); from != wanted.cend();) {
-            const auto to =
-                wanted.cend() - from > kUidsPerRequest ? from + kUidsPerRequest : wanted.cend();
-            const std::optional<Response> fetched =
-                session.Run("UID FETCH " + UidSet(from, to) + " (UID " + items + ')');
-            if (!fetched || !fetched->ok())
-                return failed(fetched, doing);
-            std::map<quint32, QByteArray> found = ParseFetchResponses(fetched->lines);
-            // Only what was asked for: a server may add any message it likes, again and again.
-            std::erase_if(
-                found, [&](const auto& mail) { return !std::binary_search(from, to, mail.first); });
-            take(std::move(found));
-            from = to;
-        }
+    // The messages of the UIDs [from, to) (in order, at most kUidsPerRequest), fetched with
+    // `items`: only what was asked for, since a server may add any message it likes.
+    using UidIterator = std::vector<quint32>::const_iterator;
+    const auto fetch = [&](UidIterator from, UidIterator to, const QByteArray& items,
+                           const QString& doing,
+                           std::map<quint32, QByteArray>& found) -> std::optional<QString> {
+        if (from == to)
+            return std::nullopt;
+        const std::optional<Response> fetched =
+            session.Run("UID FETCH " + UidSet(from, to) + " (UID " + items + ')');
+        if (!fetched || !fetched->ok())
+            return failed(fetched, doing);
+        found = ParseFetchResponses(fetched->lines);
+        std::erase_if(found,
+                      [&](const auto& mail) { return !std::binary_search(from, to, mail.first); });
         return std::nullopt;
     };
 
-    std::vector<quint32> wanted;
+    // A batch at a time, each handed over before the next is asked for, so that no more
+    // than one batch is held however big the inbox (or however much a server sends).
     const QByteArray headerItem = "BODY.PEEK[HEADER.FIELDS (" + fields.join(' ') + ")]";
-    if (auto error = fetch(uids, headerItem, u"send the messages' headers"_s,
-                           [&](std::map<quint32, QByteArray>&& headers) {
-                               for (auto& [uid, header] : headers) {
-                                   read.position.lastUid = std::max(read.position.lastUid, uid);
-                                   if (wantsText(header))
-                                       wanted.push_back(uid);
-                                   read.mails.push_back({uid, std::move(header)});
-                               }
-                           }))
-        return {.error = *std::move(error)};
-
-    std::map<quint32, QByteArray> texts;
     const QByteArray textItem = "BODY.PEEK[]<0." + QByteArray::number(kLongestText) + '>';
-    if (auto error = fetch(wanted, textItem, u"send a message"_s,
-                           [&](std::map<quint32, QByteArray>&& some) { texts.merge(some); }))
-        return {.error = *std::move(error)};
-    for (FetchedMail& mail : read.mails)
-        if (const auto found = texts.find(mail.uid); found != texts.end())
-            mail.text = std::move(found->second);
+    for (auto from = uids.cbegin(); from != uids.cend();) {
+        const auto to = uids.cend() - from > kUidsPerRequest ? from + kUidsPerRequest : uids.cend();
+        std::map<quint32, QByteArray> headers;
+        if (auto error = fetch(from, to, headerItem, u"send the messages' headers"_s, headers))
+            return {.error = *std::move(error)};
+        std::vector<quint32> wanted;
+        for (const auto& [uid, header] : headers)
+            if (wantsText(header))
+                wanted.push_back(uid);
+        std::map<quint32, QByteArray> texts;
+        if (auto error =
+                fetch(wanted.cbegin(), wanted.cend(), textItem, u"send a message"_s, texts))
+            return {.error = *std::move(error)};
+        for (auto& [uid, header] : headers) {
+            read.position.lastUid = std::max(read.position.lastUid, uid);
+            FetchedMail mail{uid, std::move(header)};
+            if (const auto text = texts.find(uid); text != texts.end())
+                mail.text = std::move(text->second);
+            each(std::move(mail));
+        }
+        from = to;
+    }
     session.Run("LOGOUT");
+    return read;
+}
+
+MailboxRead
+ImapClient::ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
+                    const std::function<bool(const QByteArray& header)>& wantsText) const {
+    std::vector<FetchedMail> mails;
+    MailboxRead read = ReadEach(since, fields, wantsText,
+                                [&mails](FetchedMail&& mail) { mails.push_back(std::move(mail)); });
+    if (read.error.isEmpty())
+        read.mails = std::move(mails);
     return read;
 }

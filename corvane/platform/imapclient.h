@@ -64,6 +64,12 @@ public:
     // error. Blocks until done, so callers run it beside the window (RunWhileWaiting).
     MailboxRead ReadNew(const MailboxPosition& since, const QByteArrayList& fields,
                         const std::function<bool(const QByteArray& header)>& wantsText) const;
+    // The same, each message handed to `each` as its request's answer comes and kept no
+    // longer (`mails` of the result stays empty): a read of any size holds one request's
+    // messages at a time. On an error, the messages handed over so far are all there is.
+    MailboxRead ReadEach(const MailboxPosition& since, const QByteArrayList& fields,
+                         const std::function<bool(const QByteArray& header)>& wantsText,
+                         const std::function<void(FetchedMail&& mail)>& each) const;
 
 private:
     ImapServer server_;

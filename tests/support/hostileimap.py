@@ -9,6 +9,7 @@ inbox (UIDVALIDITY 1) and answers UID SEARCH and UID FETCH as --mode says:
   endless-fetch    FETCH responses without end, as fast as the client takes them
   trickle          a SEARCH response sent a few bytes at a time, never finished
   endless-greeting a greeting line that never ends, before any login
+  second-refused   UIDs 1 to 250 listed; the first FETCH answered, every later one refused
 Prints the port once it listens and runs until its stdin closes.
 """
 
@@ -32,7 +33,16 @@ def read_line(stream):
     return line.decode("latin-1").rstrip("\r\n")
 
 
-def misbehave(stream, mode, tag):
+def misbehave(stream, mode, tag, fetches):
+    if mode == "second-refused":
+        if fetches > 1:
+            stream.sendall(tag + b" NO not now\r\n")
+            return True
+        stream.sendall(b"".join(
+            b"* %d FETCH (UID %d BODY[HEADER.FIELDS (MESSAGE-ID)] {22}\r\n"
+            b"Message-ID: <a@b.c>\r\n\r\n)\r\n" % (uid, uid) for uid in range(1, 201)))
+        stream.sendall(tag + b" OK done\r\n")
+        return True
     if mode.startswith("uninvited:"):
         # A message not asked for (UID 7), then the one asked for.
         stream.sendall(b"* 2 FETCH (UID 7 BODY[HEADER.FIELDS (MESSAGE-ID)] {3}\r\nabc)\r\n")
@@ -61,6 +71,10 @@ def search(stream, mode, tag):
         chunk = b"".join(b" %d" % uid for uid in range(1, 10001))
         while True:
             stream.sendall(chunk)
+    if mode == "second-refused":
+        stream.sendall(b"* SEARCH " + b" ".join(b"%d" % uid for uid in range(1, 251)) + b"\r\n"
+                       + tag + b" OK done\r\n")
+        return
     if mode == "trickle":
         stream.sendall(b"* SEARCH")
         while True:
@@ -76,6 +90,7 @@ def serve(connection, context, mode):
         while True:
             stream.sendall(b"a" * 65536)
     stream.sendall(b"* OK [CAPABILITY IMAP4rev1 STARTTLS] ready\r\n")
+    fetches = 0
     while True:
         words = read_line(stream).split(" ")
         tag, command = words[0].encode(), " ".join(words[1:3]).upper()
@@ -93,7 +108,8 @@ def serve(connection, context, mode):
         elif command == "UID SEARCH":
             search(stream, mode, tag)
         elif command == "UID FETCH":
-            if not misbehave(stream, mode, tag):
+            fetches += 1
+            if not misbehave(stream, mode, tag, fetches):
                 while stream.recv(4096):
                     pass
                 return

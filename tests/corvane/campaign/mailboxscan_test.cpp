@@ -153,6 +153,21 @@ TEST_P(HostileServer, EndsTheReadWithAPlainError) {
     EXPECT_TRUE(read.mails.empty());
 }
 
+TEST(ImapRead, EachRequestsMessagesAreHandedOverBeforeTheNextIsAskedFor) {
+    HostileImapServer hostile("second-refused");
+    std::vector<quint32> handedOver;
+    const MailboxRead read = ImapClient(Loopback(hostile.port()))
+                                 .ReadEach(
+                                     {}, {"MESSAGE-ID"}, [](const QByteArray&) { return false; },
+                                     [&](FetchedMail&& mail) { handedOver.push_back(mail.uid); });
+    EXPECT_TRUE(read.error.contains(u"refused to send the messages' headers: "_s))
+        << read.error.toStdString();
+    EXPECT_TRUE(read.mails.empty());
+    ASSERT_EQ(handedOver.size(), 200u) << "the first request's messages, then the refusal";
+    EXPECT_EQ(handedOver.front(), 1u);
+    EXPECT_EQ(handedOver.back(), 200u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Misbehaving, HostileServer,
     testing::Values(
