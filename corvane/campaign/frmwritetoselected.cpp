@@ -241,6 +241,15 @@ void frmWriteToSelected::sendAll() {
     for (int i = 0; i < 2; ++i)
         if (const QString path = ChosenTemplate(*cmbFollowUp_[i]); path != kNoTemplate)
             campaign.FollowUps.push_back({path, spnDays_[i]->value()});
+    // Each follow-up goes after the one before, so a second one due sooner would go right
+    // after the first rather than when the user meant.
+    if (campaign.FollowUps.size() == 2 &&
+        campaign.FollowUps[1].Days <= campaign.FollowUps[0].Days) {
+        messageboxes::Show(this, {u"Follow-up 2 must come more days after the first message than "
+                                  u"follow-up 1."_s,
+                                  kCaption, Icon::Exclamation});
+        return;
+    }
     for (size_t i = 0; i < rows_.size(); ++i)
         if (!skipped_[i])
             campaign.Rows.push_back(rows_[i]);

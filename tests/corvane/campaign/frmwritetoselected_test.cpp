@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -162,6 +163,32 @@ TEST_F(WriteToSelected, ARunningCampaignShowsItsProgressAndIsPausedResumedOrCanc
     EXPECT_EQ(find<QLabel>(window, u"lblProgress"_s).text(),
               u"Cancelled. Sent: 1, waiting: 0, failed: 0, skipped: 2"_s);
     EXPECT_FALSE(find<QPushButton>(window, u"cmdPause"_s).isEnabled());
+}
+
+TEST_F(WriteToSelected, ASecondFollowUpMustComeLaterThanTheFirst) {
+    frmWriteToSelected window(report_, Candidates(), host_);
+    for (const char* name : {"cmbFollowUp1", "cmbFollowUp2"})
+        find<QComboBox>(window, QString::fromLatin1(name)).setCurrentIndex(1);
+    find<QSpinBox>(window, u"spnDays1"_s).setValue(5);
+    find<QSpinBox>(window, u"spnDays2"_s).setValue(5);
+    {
+        ScriptedPrompts prompts;
+        prompts.Expect({u"Follow-up 2 must come more days after the first message than "
+                        u"follow-up 1."_s,
+                        u"Write to Selected"_s, Icon::Exclamation},
+                       Answer::Ok);
+        click(window, u"cmdSendAll"_s);
+    }
+    EXPECT_EQ(host_.Runner(), nullptr);
+
+    find<QSpinBox>(window, u"spnDays2"_s).setValue(6);
+    find<QSpinBox>(window, u"spnPerHour"_s).setValue(0);
+    click(window, u"cmdSendAll"_s);
+    ASSERT_NE(host_.Runner(), nullptr);
+    const std::vector<FollowUp>& followUps = host_.Runner()->Queue().FollowUps;
+    ASSERT_EQ(followUps.size(), 2u);
+    EXPECT_EQ(followUps[0].Days, 5);
+    EXPECT_EQ(followUps[1].Days, 6);
 }
 
 TEST(WriteToSelectedMenu, AnUnsavedReportIsToBeSavedFirst) {
