@@ -286,6 +286,24 @@ TEST(ScanMailbox, FindsAnswersToOurMailsAndReadsOnlyWhatIsNew) {
     EXPECT_EQ(again.findings.size(), 4u);
 }
 
+TEST(ScanMailbox, KeepsTheFirstAnswerOfEachKindToEachMailOnly) {
+    ImapTestServer dovecot;
+    QByteArray again = kReply;
+    again.replace("<r1@partner.example>", "<r2@partner.example>")
+        .replace("Fri, 18 Dec 2026 10:00", "Sat, 19 Dec 2026 11:00");
+    for (const QByteArray& message : {kReply, kAutomaticReply, again, kAutomaticReply})
+        dovecot.Deliver(message);
+    const MailboxScan scan = ScanMailbox(Loopback(dovecot.port()), {}, Ours(), kNow);
+    ASSERT_EQ(scan.error, QString());
+    using Found = std::vector<std::pair<QString, FindingKind>>;
+    EXPECT_EQ(Kinds(scan), (Found{{u"<m3@mine.example>"_s, FindingKind::Reply},
+                                  {u"<m2@mine.example>"_s, FindingKind::AutomaticReply}}));
+    ASSERT_FALSE(scan.findings.empty());
+    EXPECT_EQ(scan.findings[0].date,
+              QDateTime(QDate(2026, 12, 18), QTime(10, 0), QTimeZone::utc()));
+    EXPECT_EQ(scan.position.lastUid, 4u);
+}
+
 TEST(ScanMailbox, AFailedScanKeepsThePosition) {
     ImapTestServer dovecot;
     ImapServer server = Loopback(dovecot.port());
