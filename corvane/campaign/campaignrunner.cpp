@@ -208,10 +208,11 @@ bool CampaignRunner::checkingRepliesFirst(const QDateTime& now) {
         return false;
     checkingReplies_ = true;
     repliesCheckedAt_ = now;
+    // Not straight on to the send: the campaign may have been paused meanwhile.
     links_.CheckReplies([self = QPointer(this)] {
         if (self) {
             self->checkingReplies_ = false;
-            self->sendDue();
+            self->schedule();
         }
     });
     return true;

@@ -579,6 +579,30 @@ TEST_F(Runner, AFollowUpGoesOnlyAfterARecentLookAtTheMailbox) {
     checkReplies_ = {};
 }
 
+TEST_F(Runner, AFollowUpWhoseMailboxLookEndsAfterAPauseWaitsForResume) {
+    Campaign campaign;
+    campaign.FollowUps = {{template_(u"again.txt"_s, "Again\r\n"), 3}};
+    campaign.Rows = {SentRow(u"silent"_s)};
+    std::function<void()> lookDone;
+    checkReplies_ = [&](std::function<void()> done) { lookDone = std::move(done); };
+    auto sending =
+        runner(campaign, Pacing(
+                             0, [] { return kFirstSent.addDays(4); }, [] { return 0.0; }));
+    sending->Start();
+    ASSERT_TRUE(WaitUntil([&] { return bool(lookDone); }));
+    sending->Pause();
+    lookDone();
+    PumpFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server_->Events(u"message"_s).isEmpty()) << "nothing goes while paused";
+
+    bool finished = false;
+    QObject::connect(sending.get(), &CampaignRunner::Finished, [&] { finished = true; });
+    sending->Resume();
+    ASSERT_TRUE(WaitUntil([&] { return finished; }));
+    EXPECT_EQ(recipients(), QStringList{u"webmaster@silent.example"_s});
+    checkReplies_ = {};
+}
+
 TEST_F(Runner, ACampaignWhoseFileCannotBeWrittenPausesUntilItCanAndSendsNothingMeanwhile) {
     file_ = folder_.filePath(u"gone/report.hvk.campaign"_s);
     Campaign campaign;
